@@ -1,0 +1,89 @@
+#include "tests/support/test_pack.h"
+
+#include "assets/datapack.h"
+#include "tools/common/jpeg_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <jpeglib.h>
+#include <stdexcept>
+
+static void putU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    if (bytes.size() < at + 4)
+        bytes.resize(at + 4);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void writeTestPack(const std::string& path, const PackEntries& entries, uint32_t count)
+{
+    std::vector<uint8_t> bytes;
+    putU32(bytes, 0, count);
+    for (int row = 0; row < PACK_ENTRY_COUNT; ++row) {
+        const PackEntry& entry = PackDirectory[row];
+        auto found = entries.find(entry.name);
+        const std::vector<uint8_t> empty;
+        const std::vector<uint8_t>& data = found == entries.end() ? empty : found->second;
+        if (row + 1 < PACK_ENTRY_COUNT && entry.offset + 4 + data.size() > PackDirectory[row + 1].offset)
+            throw std::runtime_error(std::string("entry does not fit: ") + entry.name);
+        putU32(bytes, entry.offset, static_cast<uint32_t>(data.size()));
+        const size_t at = entry.offset + 4;
+        if (bytes.size() < at + data.size())
+            bytes.resize(at + data.size());
+        std::copy(data.begin(), data.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+std::vector<uint8_t> rgbJpeg(int width, int height, const std::vector<uint8_t>& rgb, int quality)
+{
+    return encodeJpeg(width, height, 3, rgb, quality);
+}
+
+std::vector<uint8_t> flatJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b)
+{
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        rgb[i] = r;
+        rgb[i + 1] = g;
+        rgb[i + 2] = b;
+    }
+    return rgbJpeg(width, height, rgb);
+}
+
+std::vector<uint8_t> decodeJpeg(const std::vector<uint8_t>& jpeg, int* width, int* height,
+                                int* components)
+{
+    jpeg_decompress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    *width = static_cast<int>(info.output_width);
+    *height = static_cast<int>(info.output_height);
+    *components = info.output_components;
+    const size_t rowBytes = static_cast<size_t>(*width) * *components;
+    std::vector<uint8_t> samples(rowBytes * *height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = samples.data() + info.output_scanline * rowBytes;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return samples;
+}
+
+std::string freshDirectory(const std::string& name)
+{
+    std::filesystem::remove_all(name);
+    std::filesystem::create_directories(name);
+    return std::filesystem::absolute(name).string();
+}

@@ -1,0 +1,28 @@
+// Small packs for tests: entries written at their built-in directory offsets.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+using PackEntries = std::map<std::string, std::vector<uint8_t>>;
+
+// Writes a pack covering `count` directory rows; rows without an entry get size 0. An
+// entry must fit before the next row's offset.
+void writeTestPack(const std::string& path, const PackEntries& entries,
+                   uint32_t count = 88);
+
+// A three-component JPEG of one flat colour, exact at quality 100.
+std::vector<uint8_t> flatJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b);
+
+// A three-component JPEG of the given top-row-first RGB samples.
+std::vector<uint8_t> rgbJpeg(int width, int height, const std::vector<uint8_t>& rgb,
+                             int quality = 100);
+
+// Decodes a JPEG held in memory to RGB (or grey) samples, top row first.
+std::vector<uint8_t> decodeJpeg(const std::vector<uint8_t>& jpeg, int* width, int* height,
+                                int* components);
+
+// A scratch folder under the test's working directory, emptied on creation.
+std::string freshDirectory(const std::string& name);
