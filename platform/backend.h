@@ -1,0 +1,66 @@
+// What a backend supplies under the Windows, DirectDraw and BASS services: a screen, a tick
+// count, input turned into window messages, message boxes and sound output.
+#pragma once
+
+#include "platform/win32.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+enum class ScreenFormat { RGB565, RGB555 };
+
+// A finished frame as Flip hands it over.
+struct FrameView {
+    const uint8_t* pixels;
+    int width;
+    int height;
+    int pitch;  // bytes
+    ScreenFormat format;
+};
+
+// Fills `frames` stereo frames of 16-bit samples at 44.1 kHz.
+using AudioRender = std::function<void(int16_t* samples, size_t frames)>;
+
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    // Holds the render callback off while the module changes.
+    virtual void lock() = 0;
+    virtual void unlock() = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // The show window; false when no display is available.
+    virtual bool openScreen(int width, int height) = 0;
+    virtual void closeScreen() = 0;
+    virtual void present(const FrameView& frame) = 0;
+    virtual ScreenFormat screenFormat() const = 0;
+    virtual int backBufferPitch(int width) const = 0;
+
+    virtual DWORD tickCount() = 0;
+    // Turns pending input into window messages (postWindowMessage); `wait` blocks until
+    // there is some.
+    virtual void pumpEvents(bool wait) = 0;
+    virtual void showCursor(bool shown) = 0;
+    virtual void messageBox(const std::string& caption, const std::string& text) = 0;
+
+    // device -1: the default output; -2: any other real output. Null when none opens.
+    virtual AudioOutput* openAudio(int device, AudioRender render) = 0;
+    virtual void closeAudio() = 0;
+};
+
+void setBackend(Backend* backend);
+Backend& backend();
+
+// The window the show created, or null; backends address their messages to it.
+HWND showWindow();
+void postWindowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace platform
