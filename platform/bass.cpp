@@ -1,0 +1,105 @@
+#include "platform/bass.h"
+
+#include "platform/backend.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <libopenmpt/libopenmpt.hpp>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+constexpr int32_t sampleRate = 44100;
+
+struct Mixer {
+    platform::AudioOutput* output = nullptr;
+    std::map<HMUSIC, std::unique_ptr<openmpt::module>> modules;
+    HMUSIC nextHandle = 1;
+    openmpt::module* playing = nullptr;
+
+    // Runs on the output's thread, under the output's lock.
+    void render(int16_t* samples, size_t frames)
+    {
+        size_t done = 0;
+        if (playing)
+            done = playing->read_interleaved_stereo(sampleRate, frames, samples);
+        std::fill(samples + done * 2, samples + frames * 2, int16_t {0});
+    }
+};
+
+Mixer mixer;
+
+struct OutputLock {
+    explicit OutputLock(platform::AudioOutput* output) : output(output)
+    {
+        if (output)
+            output->lock();
+    }
+    ~OutputLock()
+    {
+        if (output)
+            output->unlock();
+    }
+    platform::AudioOutput* output;
+};
+
+}  // namespace
+
+BOOL BASS_Init(int device, DWORD, DWORD, HWND)
+{
+    if (mixer.output)
+        return FALSE;
+    mixer.output = platform::backend().openAudio(
+        device, [](int16_t* samples, size_t frames) { mixer.render(samples, frames); });
+    return mixer.output ? TRUE : FALSE;
+}
+
+BOOL BASS_Start() { return mixer.output ? TRUE : FALSE; }
+
+HMUSIC BASS_MusicLoad(BOOL fromMemory, const void* file, DWORD, DWORD, DWORD)
+{
+    if (!mixer.output || fromMemory || !file)
+        return 0;
+    std::ifstream stream(static_cast<const char*>(file), std::ios::binary);
+    if (!stream)
+        return 0;
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    std::unique_ptr<openmpt::module> module;
+    try {
+        std::ostringstream quiet;
+        module = std::make_unique<openmpt::module>(bytes, quiet);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    module->set_repeat_count(-1);
+    OutputLock lock(mixer.output);
+    const HMUSIC handle = mixer.nextHandle++;
+    mixer.modules[handle] = std::move(module);
+    return handle;
+}
+
+BOOL BASS_MusicPlay(HMUSIC handle)
+{
+    auto found = mixer.modules.find(handle);
+    if (found == mixer.modules.end())
+        return FALSE;
+    OutputLock lock(mixer.output);
+    found->second->set_position_seconds(0.0);
+    mixer.playing = found->second.get();
+    return TRUE;
+}
+
+BOOL BASS_Free()
+{
+    if (!mixer.output)
+        return FALSE;
+    platform::backend().closeAudio();
+    mixer.output = nullptr;
+    mixer.playing = nullptr;
+    mixer.modules.clear();
+    return TRUE;
+}
