@@ -1,0 +1,59 @@
+// The one display: window, DirectDraw surfaces, the Direct3D device on the back buffer, the
+// screen's pixel format, the show clock and the music handle.
+#pragma once
+
+#include "display/pixels.h"
+#include "platform/bass.h"
+#include "platform/d3d7.h"
+
+#include <cstdint>
+
+// Milliseconds since `start`, correct across a wrap of the tick count.
+struct Stopwatch {
+    uint32_t start = 0;
+
+    void reset();
+    uint32_t elapsed() const;
+};
+
+// Index of the lowest set bit; 0 for an empty mask.
+uint32_t lowestSetBit(uint32_t mask);
+
+void initMaterial(D3DMATERIAL7& material, float r, float g, float b, float a);
+
+struct Display {
+    // Creates the window and the display objects; ends the process on any failure.
+    Display(HWND* windowOut, HINSTANCE instance, int width, int height, int bitsPerPixel);
+
+    void prepareShow();
+    void readPixelFormat();
+    void present();
+    void release();
+    void restore();
+
+    uint16_t pack(uint32_t r, uint32_t g, uint32_t b) const
+    {
+        return packPixel(r, g, b, redShift, greenShift, greenMask);
+    }
+
+    HWND window = nullptr;
+    HINSTANCE instance = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t pitchPixels = 0;
+    int32_t bitsPerPixel = 0;
+    DDSURFACEDESC2 lockDesc {};
+    HRESULT lastResult = S_OK;
+    IDirectDraw7* directDraw = nullptr;
+    IDirectDrawSurface7* primary = nullptr;
+    IDirectDrawSurface7* backBuffer = nullptr;
+    IDirect3D7* direct3D = nullptr;
+    IDirect3DDevice7* device = nullptr;
+    uint32_t redShift = 0;
+    uint32_t greenShift = 0;
+    uint32_t greenMask = 0;
+    bool is565 = false;
+    HMUSIC music = 0;
+    Stopwatch* clock = nullptr;
+    float seconds = 0.0f;
+};

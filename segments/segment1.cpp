@@ -1,0 +1,35 @@
+#include "segments/segment1.h"
+
+#include "segments/frame_pixels.h"
+
+void Segment1::load()
+{
+    picture = loadImage16(DataPack, PackDirectory, "MIRE.JPG", display->is565);
+    splitPlanes(picture, *display, redPlane, greenPlane, bluePlane);
+}
+
+void Segment1::start()
+{
+    display->device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF);
+    display->device->SetRenderState(D3DRENDERSTATE_DITHERENABLE, TRUE);
+    display->clock->reset();
+    startTime = display->seconds;
+    fadeLevel = 0;
+    BASS_MusicPlay(display->music);
+}
+
+void Segment1::render()
+{
+    if (uint16_t* target = lockBackBuffer(*display, DDLOCK_WRITEONLY)) {
+        const float t = display->seconds - startTime;
+        if (t < 8.0f) {
+            writePicture(target, display->pitchPixels, picture);
+        } else {
+            fadeLevel = static_cast<uint8_t>(static_cast<int32_t>((t - 8.0f) * 0.5f * 255.0f));
+            writeFade(target, display->pitchPixels, redPlane, greenPlane, bluePlane, fadeLevel, Fade::Subtract,
+                      *display);
+        }
+        unlockBackBuffer(*display);
+    }
+    display->present();
+}

@@ -1,0 +1,21 @@
+// The opening: the test card held for eight seconds, then faded to black in two.
+#pragma once
+
+#include "assets/image16.h"
+#include "display/display.h"
+
+#include <cstdint>
+
+struct Segment1 {
+    void load();
+    void start();
+    void render();
+
+    Display* display = nullptr;
+    Image16* picture = nullptr;  // 320x240
+    uint8_t redPlane[320 * 240] = {};
+    uint8_t greenPlane[320 * 240] = {};
+    uint8_t bluePlane[320 * 240] = {};
+    uint8_t fadeLevel = 0;
+    float startTime = 0.0f;
+};

@@ -1,0 +1,10 @@
+// The one pseudo-random sequence, shared by every segment in call order, never reseeded.
+#pragma once
+
+#include <cstdint>
+
+// Returns 0 to 32767: state = state x 214013 + 2531011, then bits 16 to 30.
+uint32_t showRandom();
+
+// The generator's state, starting at 1.
+uint32_t showRandomState();
