@@ -5,6 +5,7 @@
 #include "platform/ddraw7.h"
 
 #include <memory>
+#include <vector>
 
 using D3DVALUE = float;
 using D3DCOLOR = DWORD;
@@ -212,12 +213,17 @@ struct IDirect3D7 : RefCounted {
     IDirectDraw7* const directDraw;
 };
 
-// The device's state and pipeline live in the rasteriser (platform/raster).
+// The device's state and vertex pipeline (platform/d3d) in front of the rasteriser
+// (platform/raster), and a vertex buffer's storage.
+namespace d3d {
 struct DeviceCore;
+struct VertexBufferCore;
+}  // namespace d3d
 
 struct IDirect3DDevice7 : RefCounted {
-    IDirect3DDevice7(IDirect3D7* direct3D, IDirectDrawSurface7* renderTarget,
-                     const D3DDEVICEDESC7& caps);
+    // Takes the caps and texture formats in force (platform::setDeviceCaps,
+    // platform::setTextureFormats).
+    IDirect3DDevice7(IDirect3D7* direct3D, IDirectDrawSurface7* renderTarget);
     ~IDirect3DDevice7() override;
 
     HRESULT GetCaps(D3DDEVICEDESC7* desc);
@@ -250,11 +256,10 @@ struct IDirect3DDevice7 : RefCounted {
 
     IDirect3D7* const direct3D;
     IDirectDrawSurface7* const renderTarget;  // the chain's back buffer, not owned
-    std::unique_ptr<DeviceCore> core;
+    std::unique_ptr<d3d::DeviceCore> core;
 };
 
 // Vertex storage; a processed buffer also keeps what clipping its triangles needs.
-struct VertexBufferCore;
 
 struct IDirect3DVertexBuffer7 : RefCounted {
     explicit IDirect3DVertexBuffer7(const D3DVERTEXBUFFERDESC& desc);
@@ -268,7 +273,7 @@ struct IDirect3DVertexBuffer7 : RefCounted {
     HRESULT GetVertexBufferDesc(D3DVERTEXBUFFERDESC* desc);
 
     const D3DVERTEXBUFFERDESC desc;
-    std::unique_ptr<VertexBufferCore> core;
+    std::unique_ptr<d3d::VertexBufferCore> core;
 };
 
 namespace platform {
@@ -276,4 +281,8 @@ namespace platform {
 // size rules (power of two, square only, maximum size 0).
 D3DDEVICEDESC7 defaultDeviceCaps();
 void setDeviceCaps(const D3DDEVICEDESC7& caps);
+// The formats EnumTextureFormats offers on devices made from now on, in order; tests use it
+// to exercise the format choice.
+std::vector<DDPIXELFORMAT> defaultTextureFormats();
+void setTextureFormats(const std::vector<DDPIXELFORMAT>& formats);
 }  // namespace platform

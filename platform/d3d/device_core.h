@@ -1,0 +1,72 @@
+// What a device and a vertex buffer keep behind their interfaces: the state the show sets,
+// the vertex pipeline's working storage and the rasteriser.
+#pragma once
+
+#include "platform/d3d/vertex_format.h"
+#include "platform/d3d7.h"
+#include "platform/raster/raster.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace d3d {
+
+// A vertex after the transform, before clipping: clip-space position and the attributes
+// drawing interpolates (colours as 0..255 channels: diffuse r, g, b, a, specular r, g, b).
+struct ClipVertex {
+    float x, y, z, w;
+    float u, v;
+    float colour[raster::colourChannels];
+};
+
+struct Light {
+    D3DLIGHT7 light {};
+    bool enabled = false;
+};
+
+// Render states are numbered below 256 in Direct3D 7; anything above is accepted and ignored.
+constexpr DWORD renderStateCount = 256;
+// Light indices beyond this are refused, so a scene file cannot make the device allocate
+// without bound.
+constexpr DWORD maxLights = 4096;
+
+D3DMATRIX identityMatrix();
+
+// The rasteriser's name for a texture surface's layout; none for layouts it cannot sample.
+std::optional<raster::TexelFormat> textureFormatOf(const DDPIXELFORMAT& format);
+
+struct DeviceCore {
+    DeviceCore(IDirectDrawSurface7* renderTarget, const D3DDEVICEDESC7& caps,
+               std::vector<DDPIXELFORMAT> textureFormats);
+
+    D3DDEVICEDESC7 caps;
+    std::vector<DDPIXELFORMAT> textureFormats;
+
+    std::array<DWORD, renderStateCount> renderStates {};
+    D3DMATRIX world = identityMatrix();
+    D3DMATRIX view = identityMatrix();
+    D3DMATRIX projection = identityMatrix();
+    D3DVIEWPORT7 viewport {};
+    D3DMATERIAL7 material {};
+    std::vector<Light> lights;
+    IDirectDrawSurface7* texture = nullptr;  // holds a reference
+    bool inScene = false;
+
+    // Working storage of the untransformed path, grown to the largest call and then reused.
+    std::vector<ClipVertex> transformed;
+    raster::Rasterizer rasterizer;
+};
+
+struct VertexBufferCore {
+    VertexBufferCore(const VertexLayout& layout, DWORD vertexCount);
+
+    VertexLayout layout;
+    std::vector<uint8_t> vertices;
+    // A processed buffer also keeps each vertex's clip-space form, so that its triangles can
+    // be clipped when drawn.
+    std::vector<ClipVertex> clip;
+    bool locked = false;
+};
+
+}  // namespace d3d
