@@ -1,0 +1,274 @@
+#include "scene3ds/chunks.h"
+#include "scene3ds/load.h"
+
+#include <cstring>
+#include <new>
+
+const ChunkRow ChunkTable[CHUNK_ROW_COUNT] = {
+    // Containers whose data is a sequence of sub-chunks.
+    {0x4D4D, nullptr}, {0x3D3D, nullptr}, {0xC23D, nullptr}, {0x3DAA, nullptr},
+    {0x2D2D, nullptr}, {0x2D3D, nullptr}, {0x1200, nullptr}, {0x2100, nullptr},
+    {0x4F00, nullptr}, {0xAFFF, nullptr}, {0xA052, nullptr}, {0xA053, nullptr},
+    {0xA084, nullptr}, {0xA204, nullptr}, {0xA220, nullptr}, {0xA230, nullptr},
+    {0xA33A, nullptr}, {0xA33C, nullptr}, {0xA33D, nullptr}, {0xA33E, nullptr},
+    {0xA340, nullptr}, {0xA342, nullptr}, {0xA344, nullptr}, {0xA346, nullptr},
+    {0xA348, nullptr}, {0xA34A, nullptr}, {0xA34C, nullptr}, {0xB000, nullptr},
+    {0xB001, nullptr}, {0xB007, nullptr},
+    // Passed over with everything nested in them, or data read and dropped.
+    {0x4111, skipChunk}, {0x4165, skipChunk}, {0x4170, skipChunk}, {0x7001, skipChunk},
+    {0xA083, skipChunk}, {0xA088, skipChunk}, {0xA08A, skipChunk}, {0xA08C, skipChunk},
+    {0xA08E, skipChunk},
+    {0x4659, skipChunk}, {0x465A, skipChunk}, {0x465B, skipChunk},
+    {0xA087, skipChunk}, {0xA353, skipChunk}, {0xA354, skipChunk},
+    {0xA356, skipChunk}, {0xA358, skipChunk}, {0xA35A, skipChunk},
+    {0xA35C, skipChunk}, {0xA100, skipChunk}, {0xA351, skipChunk},
+    // Colours and percentages.
+    {0x0010, readFloatColour}, {0x0011, readByteColour}, {0xA360, readByteColour},
+    {0xA362, readByteColour}, {0xA364, readByteColour}, {0xA366, readByteColour},
+    {0xA368, readByteColour}, {0x0030, readPercentage},
+    // Objects and meshes.
+    {0x4000, readNamedObject}, {0x4100, readTriangleMesh}, {0x4110, readVertexList},
+    {0x4120, readFaceList}, {0x4130, readFaceMaterialGroup}, {0x4140, readTexCoords},
+    {0x4150, skipChunk}, {0x4160, readObjectMatrix},
+    // Lights and cameras.
+    {0x4600, readLight}, {0x4610, readSpotlight}, {0x4700, readCamera},
+    // Materials.
+    {0xA000, readMaterialName}, {0xA010, readColourBlock}, {0xA020, readColourBlock},
+    {0xA030, readColourBlock}, {0xA040, readColourBlock}, {0xA041, readColourBlock},
+    {0xA050, readColourBlock}, {0xA081, readTwoSidedBlock}, {0xA085, readWireframeBlock},
+    {0xA200, readMapBlock}, {0xA210, readMapBlock}, {0xA300, readMapFileName},
+    // Keyframer.
+    {0xB002, readNodeBlock}, {0xB003, readNodeBlock}, {0xB004, readNodeBlock},
+    {0xB005, readNodeBlock}, {0xB006, readNodeBlock}, {0xB008, readFrameRange},
+    {0xB010, readNodeHeader}, {0xB013, readPivot}, {0xB020, readPositionTrack},
+    {0xB021, readRotationTrack}, {0xB022, readScaleTrack}, {0xB024, readRollTrack},
+    {0xB023, skipChunk}, {0xB026, skipChunk}, {0xB029, skipChunk},
+    {0xB030, readNodeId},
+};
+
+int findChunkHandler(uint16_t id)
+{
+    for (int row = 0; row < CHUNK_ROW_COUNT; ++row) {
+        if (ChunkTable[row].id == id)
+            return row;
+    }
+    return -1;
+}
+
+void walkChunks(LoadState& state, long end)
+{
+    if (state.depth == MAX_CHUNK_DEPTH)
+        return;
+    ++state.depth;
+    FILE* const stream = state.stream;
+    while (std::ftell(stream) < end) {
+        const long start = std::ftell(stream);
+        uint16_t id;
+        uint32_t length;
+        if (!readU16(stream, id) || !readU32(stream, length) || length == 0)
+            break;
+        const long chunkEnd = start + static_cast<long>(length);
+        const int row = findChunkHandler(id);
+        if (row >= 0) {
+            if (ChunkTable[row].handler)
+                ChunkTable[row].handler(state, id, chunkEnd);
+            else
+                walkChunks(state, chunkEnd);
+        }
+        std::fseek(stream, chunkEnd, SEEK_SET);
+        if (std::ferror(stream))
+            break;
+    }
+    --state.depth;
+}
+
+void skipChunk(LoadState&, uint16_t, long) {}
+
+
+namespace {
+
+uint32_t elementCount(const LoadState& state, ElementKind kind)
+{
+    const Scene& scene = *state.scene;
+    switch (kind) {
+    case MeshElement: return scene.meshCount;
+    case LightElement: return scene.lightCount;
+    case CameraElement: return scene.cameraCount;
+    case MaterialElement: return scene.materialCount;
+    default: return scene.nodeCount;
+    }
+}
+
+// The index of the element being filled, or -1 when there is none to write to.
+int32_t currentIndex(const LoadState& state, ElementKind kind)
+{
+    if (state.counting)
+        return -1;
+    const int32_t index = state.current[kind];
+    return index >= 0 && static_cast<uint32_t>(index) < elementCount(state, kind) ? index : -1;
+}
+
+template <class T>
+T* elementAt(T* array, int32_t index)
+{
+    return index >= 0 ? &array[index] : nullptr;
+}
+
+template <class T>
+bool allocateArray(T*& array, uint32_t& count, uint32_t wanted)
+{
+    array = new (std::nothrow) T[wanted];
+    if (!array)
+        return false;
+    count = wanted;
+    return true;
+}
+
+// The element arrays, in the order meshes, lights, cameras, nodes, materials.
+bool allocateScene(LoadState& state, Scene& scene)
+{
+    const uint32_t* counters = state.counters;
+    return allocateArray(scene.meshes, scene.meshCount, counters[MeshElement]) &&
+           allocateArray(scene.lights, scene.lightCount, counters[LightElement]) &&
+           allocateArray(scene.cameras, scene.cameraCount, counters[CameraElement]) &&
+           allocateArray(scene.nodes, scene.nodeCount, counters[NodeElement]) &&
+           allocateArray(scene.materials, scene.materialCount, counters[MaterialElement]);
+}
+
+}  // namespace
+
+bool startElement(LoadState& state, ElementKind kind)
+{
+    if (state.counting) {
+        ++state.counters[kind];
+        return false;
+    }
+    ++state.current[kind];
+    return currentIndex(state, kind) >= 0;
+}
+
+Mesh* currentMesh(const LoadState& state)
+{
+    return elementAt(state.scene ? state.scene->meshes : nullptr, currentIndex(state, MeshElement));
+}
+
+Light* currentLight(const LoadState& state)
+{
+    return elementAt(state.scene ? state.scene->lights : nullptr, currentIndex(state, LightElement));
+}
+
+Camera* currentCamera(const LoadState& state)
+{
+    return elementAt(state.scene ? state.scene->cameras : nullptr,
+                     currentIndex(state, CameraElement));
+}
+
+Material* currentMaterial(const LoadState& state)
+{
+    return elementAt(state.scene ? state.scene->materials : nullptr,
+                     currentIndex(state, MaterialElement));
+}
+
+SceneNode* currentNode(const LoadState& state)
+{
+    return elementAt(state.scene ? state.scene->nodes : nullptr, currentIndex(state, NodeElement));
+}
+
+bool readU16(FILE* stream, uint16_t& value)
+{
+    unsigned char bytes[2];
+    if (std::fread(bytes, 1, 2, stream) != 2)
+        return false;
+    value = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    return true;
+}
+
+bool readU32(FILE* stream, uint32_t& value)
+{
+    unsigned char bytes[4];
+    if (std::fread(bytes, 1, 4, stream) != 4)
+        return false;
+    value = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    return true;
+}
+
+bool readFloats(FILE* stream, float* values, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        uint32_t bits;
+        if (!readU32(stream, bits))
+            return false;
+        std::memcpy(&values[i], &bits, sizeof bits);
+    }
+    return true;
+}
+
+void readName(FILE* stream, char* text, size_t capacity)
+{
+    size_t length = 0;
+    for (int c = std::fgetc(stream); c != EOF && c != 0; c = std::fgetc(stream)) {
+        if (length + 1 < capacity)
+            text[length++] = static_cast<char>(c);
+    }
+    if (capacity > 0)
+        text[length] = 0;
+}
+
+void skipString(FILE* stream)
+{
+    readName(stream, nullptr, 0);
+}
+
+void copyName(char* field, size_t capacity, const char* source)
+{
+    const size_t length = strnlen(source, capacity - 1);
+    std::memcpy(field, source, length);
+    field[length] = 0;
+}
+
+uint32_t recordsThatFit(FILE* stream, long end, uint32_t count, uint32_t recordSize)
+{
+    const long room = end - std::ftell(stream);
+    if (room <= 0)
+        return 0;
+    const unsigned long fit = static_cast<unsigned long>(room) / recordSize;
+    return count < fit ? count : static_cast<uint32_t>(fit);
+}
+
+Vector3 convertPoint(const float p[3])
+{
+    return {-p[0], p[2], -p[1]};
+}
+
+int loadSceneFromStream(FILE* stream, uint32_t size, Scene& scene)
+{
+    LoadState state;
+    state.stream = stream;
+    const long start = std::ftell(stream);
+    const long end = start + static_cast<long>(size);
+    walkChunks(state, end);
+
+    // What the counting pass leaves in the contexts, node kind and node id carries over.
+    state.counting = false;
+    state.scene = &scene;
+    if (!allocateScene(state, scene))
+        return 0;
+    std::clearerr(stream);
+    std::fseek(stream, start, SEEK_SET);
+    walkChunks(state, end);
+
+    linkScene(scene, state.endFrame);
+    return 1;
+}
+
+int loadScene(const char* packPath, const PackEntry* directory, const char* entryName,
+              Scene& scene)
+{
+    uint32_t size = 0;
+    FILE* stream = openPackEntry(packPath, directory, entryName, &size);
+    if (!stream)
+        return 0;
+    const int result = loadSceneFromStream(stream, size, scene);
+    std::fclose(stream);
+    return result;
+}

@@ -1,0 +1,43 @@
+// Lights and cameras, named by the enclosing named-object chunk.
+#include "scene3ds/chunks.h"
+
+void readLight(LoadState& state, uint16_t, long chunkEnd)
+{
+    float position[3];
+    if (!readFloats(state.stream, position, 3))
+        return;
+    if (startElement(state, LightElement)) {
+        Light* light = currentLight(state);
+        copyName(light->name, sizeof light->name, state.objectName);
+        light->position = convertPoint(position);
+        light->isSpot = 0;
+    }
+    // The light's own colour reaches it only through a light context already in force.
+    walkChunks(state, chunkEnd);
+}
+
+void readSpotlight(LoadState& state, uint16_t, long)
+{
+    float spot[5];
+    if (!readFloats(state.stream, spot, 5))
+        return;
+    if (Light* light = currentLight(state)) {
+        light->isSpot = 1;
+        light->target = convertPoint(spot);
+        light->hotspot = spot[3];
+        light->falloff = spot[4];
+    }
+}
+
+void readCamera(LoadState& state, uint16_t, long)
+{
+    float values[8];
+    if (!readFloats(state.stream, values, 8) || !startElement(state, CameraElement))
+        return;
+    Camera* camera = currentCamera(state);
+    copyName(camera->name, sizeof camera->name, state.objectName);
+    camera->position = convertPoint(values);
+    camera->target = convertPoint(values + 3);
+    camera->bank = values[6];
+    camera->lens = values[7];
+}

@@ -1,0 +1,124 @@
+// After the filling pass: end frame, normals and index lists, prepared tracks, two colour
+// overrides, material links and the node hierarchy.
+#include "scene3ds/chunks.h"
+
+#include <cmath>
+#include <new>
+
+namespace {
+
+Vector3 normalized(Vector3 v)
+{
+    // A zero-length sum (a degenerate face, a vertex no face uses) stays zero rather than
+    // turning into NaN and spreading to every neighbouring vertex.
+    const float length = std::sqrt(lengthSquared(v));
+    return length == 0.0f ? Vector3{0, 0, 0} : Vector3{v.x / length, v.y / length, v.z / length};
+}
+
+// Drops faces naming a vertex the mesh does not have, so no later step reads outside the
+// vertex array.
+void dropFacesOutsideVertices(Mesh& mesh)
+{
+    uint32_t kept = 0;
+    for (uint32_t f = 0; f < mesh.faceCount; ++f) {
+        const uint16_t* v = mesh.faces[f].vertexIndices;
+        if (v[0] < mesh.vertexCount && v[1] < mesh.vertexCount && v[2] < mesh.vertexCount)
+            mesh.faces[kept++] = mesh.faces[f];
+    }
+    mesh.faceCount = kept;
+}
+
+// Each vertex's normal is the normalised sum, in face order, of the normals of the faces
+// using it; a face counts once for a vertex it names twice.
+void computeNormals(Mesh& mesh)
+{
+    for (uint32_t j = 0; j < mesh.vertexCount; ++j)
+        mesh.vertices[j].normal = {0, 0, 0};
+    for (uint32_t f = 0; f < mesh.faceCount; ++f) {
+        Face& face = mesh.faces[f];
+        const uint16_t* v = face.vertexIndices;
+        const Vector3 p = mesh.vertices[v[0]].position;
+        const Vector3 q = mesh.vertices[v[1]].position;
+        const Vector3 r = mesh.vertices[v[2]].position;
+        const Vector3 a = {r.x - p.x, r.y - p.y, r.z - p.z};
+        const Vector3 b = {q.x - p.x, q.y - p.y, q.z - p.z};
+        face.normal = normalized(
+            {a.z * b.y - a.y * b.z, a.x * b.z - a.z * b.x, a.y * b.x - a.x * b.y});
+        for (int corner = 0; corner < 3; ++corner) {
+            if ((corner > 0 && v[corner] == v[0]) || (corner == 2 && v[2] == v[1]))
+                continue;
+            Vector3& sum = mesh.vertices[v[corner]].normal;
+            sum = {sum.x + face.normal.x, sum.y + face.normal.y, sum.z + face.normal.z};
+        }
+    }
+    for (uint32_t j = 0; j < mesh.vertexCount; ++j)
+        mesh.vertices[j].normal = normalized(mesh.vertices[j].normal);
+}
+
+void buildIndexList(Mesh& mesh)
+{
+    delete[] mesh.indices;
+    mesh.indices = new (std::nothrow) uint16_t[3 * static_cast<size_t>(mesh.faceCount)];
+    if (!mesh.indices) {
+        mesh.faceCount = 0;
+        return;
+    }
+    for (uint32_t f = 0; f < mesh.faceCount; ++f) {
+        for (int corner = 0; corner < 3; ++corner)
+            mesh.indices[3 * f + corner] = mesh.faces[f].vertexIndices[corner];
+    }
+}
+
+}  // namespace
+
+void linkScene(Scene& scene, uint32_t endFrame)
+{
+    scene.endFrame = endFrame;
+    for (uint32_t i = 0; i < scene.meshCount; ++i) {
+        Mesh& mesh = scene.meshes[i];
+        dropFacesOutsideVertices(mesh);
+        computeNormals(mesh);
+        buildIndexList(mesh);
+    }
+    for (uint32_t i = 0; i < scene.nodeCount; ++i) {
+        scene.preparePositionTrack(i);
+        scene.prepareRotationTrack(i);
+    }
+
+    constexpr ColorValue white = {1.0f, 1.0f, 1.0f, 1.0f};
+    for (uint32_t i = 0; i < scene.materialCount; ++i) {
+        Material& material = scene.materials[i];
+        if (scene.lightCount == 0)
+            material.d3dMaterial.dcvAmbient = white;
+        if (material.flags & MaterialFlags::TextureMap)
+            material.d3dMaterial.dcvDiffuse = white;
+    }
+
+    for (uint32_t i = 0; i < scene.meshCount; ++i) {
+        Mesh& mesh = scene.meshes[i];
+        mesh.material = scene.findMaterial(mesh.materialName);
+        for (uint32_t f = 0; f < mesh.faceCount; ++f) {
+            Face& face = mesh.faces[f];
+            face.material = scene.findMaterial(face.materialName);
+            if (face.material != mesh.material)
+                mesh.mixedMaterials = 1;
+        }
+    }
+
+    // Every child goes to the head of its parent's list; the search goes on past the first
+    // match, as ids are expected to be unique.
+    for (uint32_t n = 0; n < scene.nodeCount; ++n) {
+        SceneNode& child = scene.nodes[n];
+        if (child.parentId == -1)
+            continue;
+        for (uint32_t p = 0; p < scene.nodeCount; ++p) {
+            SceneNode& parent = scene.nodes[p];
+            if (parent.id != child.parentId)
+                continue;
+            child.parent = &parent;
+            if (parent.firstChild)
+                child.nextSibling = parent.firstChild;
+            parent.firstChild = &child;
+        }
+    }
+}

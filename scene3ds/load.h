@@ -1,0 +1,19 @@
+// Loading a 3DS scene: a counting pass, the element arrays allocated with exactly the
+// counts found, a filling pass, then linking (normals, index lists, materials, prepared
+// tracks, node hierarchy).
+#pragma once
+
+#include "assets/datapack.h"
+#include "scene3ds/scene.h"
+
+#include <cstdint>
+#include <cstdio>
+
+// Reads `size` bytes of 3DS data starting at the stream's current position into the
+// empty `scene`. 1 on success, 0 when the element arrays cannot be allocated; a damaged
+// file loads as far as it can be read.
+int loadSceneFromStream(FILE* stream, uint32_t size, Scene& scene);
+
+// The pack entry `entryName` of the pack `packPath`; 0 also when it cannot be opened.
+int loadScene(const char* packPath, const PackEntry* directory, const char* entryName,
+              Scene& scene);
