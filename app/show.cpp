@@ -1,5 +1,7 @@
 #include "app/show.h"
 
+#include "app/timeline.h"
+
 #include "segments/segment1.h"
 #include "segments/segment2.h"
 #include "segments/segment3.h"
@@ -58,16 +60,6 @@ static Segment* createSegment(Display* display)
     return segment;
 }
 
-template <typename Segment>
-static void renderStarted(Segment* segment, bool& started)
-{
-    if (!started) {
-        segment->start();
-        started = true;
-    }
-    segment->render();
-}
-
 int showMain(HINSTANCE instance, HINSTANCE, char*, int)
 {
     gDisplay = nullptr;
@@ -102,9 +94,7 @@ int showMain(HINSTANCE instance, HINSTANCE, char*, int)
     segment3 = createSegment<Segment3>(gDisplay);
     segment4 = createSegment<Segment4>(gDisplay);
 
-    bool started2 = false;
-    bool started3 = false;
-    bool started4 = false;
+    Timeline<Segment1, Segment2, Segment3, Segment4> timeline {segment1, segment2, segment3, segment4};
     for (;;) {
         MSG message;
         if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -113,20 +103,7 @@ int showMain(HINSTANCE instance, HINSTANCE, char*, int)
             TranslateMessage(&message);
             DispatchMessageA(&message);
         } else if (gActive == 1 && gRunning == 1) {
-            switch (segmentAt(gDisplay->seconds)) {
-            case 1:
-                segment1->render();
-                break;
-            case 2:
-                renderStarted(segment2, started2);
-                break;
-            case 3:
-                renderStarted(segment3, started3);
-                break;
-            default:
-                renderStarted(segment4, started4);
-                break;
-            }
+            timeline.renderFrame(gDisplay->seconds);
         }
     }
     BASS_Free();

@@ -9,9 +9,6 @@ extern Display* gDisplay;
 extern uint32_t gActive;
 extern uint32_t gRunning;
 
-// The segment whose window holds show time t: 1 below 10 s, 2 below 19, 3 below 42, else 4.
-int segmentAt(float t);
-
 LRESULT windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Runs the show until Escape; the command line and show command are ignored.

@@ -13,8 +13,12 @@ using PackEntries = std::map<std::string, std::vector<uint8_t>>;
 void writeTestPack(const std::string& path, const PackEntries& entries,
                    uint32_t count = 88);
 
-// A three-component JPEG of one flat colour, exact at quality 100.
+// A three-component JPEG of one flat colour at quality 100 (close, not always exact).
 std::vector<uint8_t> flatJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b);
+
+// A flat three-component JPEG that decodes to exactly (r, g, b): the encoded colour is
+// searched near it, since the colour conversion rounds.
+std::vector<uint8_t> exactFlatJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b);
 
 // A three-component JPEG of the given top-row-first RGB samples.
 std::vector<uint8_t> rgbJpeg(int width, int height, const std::vector<uint8_t>& rgb,

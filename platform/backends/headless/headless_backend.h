@@ -29,6 +29,8 @@ public:
     std::function<void()> onPoll;  // before each look at the message queue
 
     void pressKey(char character);
+    // Lets time pass without a frame, as while the application is inactive.
+    void skipTime(DWORD milliseconds) { options.tickBase += milliseconds; }
     uint64_t flipCount() const { return flips; }
 
     bool openScreen(int width, int height) override;

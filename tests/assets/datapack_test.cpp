@@ -1,0 +1,113 @@
+#include "assets/datapack.h"
+#include "tests/support/test_pack.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+TEST(PackDirectory, HasItsRowsInRisingOrderFromFour)
+{
+    EXPECT_EQ(PackDirectory[0].offset, 4u);
+    EXPECT_STREQ(PackDirectory[76].name, "TUBLO0076.JPG");
+    EXPECT_STREQ(PackDirectory[87].name, "KORVELINS2.JPG");
+    EXPECT_EQ(PackDirectory[87].offset, 1436551u);
+    for (int row = 1; row < PACK_ENTRY_COUNT; ++row)
+        EXPECT_GT(PackDirectory[row].offset, PackDirectory[row - 1].offset) << row;
+}
+
+TEST(FindPackEntry, MatchesExactNamesWithinTheRowsCovered)
+{
+    struct Case {
+        const char* name;
+        int32_t count;
+        int32_t offset;
+    };
+    const Case cases[] = {
+        {"MIRE.JPG", 88, 1310832},
+        {"mire.jpg", 88, -1},         // the comparison is case-sensitive
+        {"MIRE.JPG", 80, -1},         // row 80 lies beyond the first 80 rows
+        {"MUR.JPG", 80, 1283680},     // row 77 does not
+        {"TUBLO0000.JPG", 1, 4},
+        {"TUBLO0000.JPG", 0, -1},
+        {"TUBLO0000.JPG", -5, -1},
+        {"MIRE.JP", 88, -1},
+        {"", 88, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(findPackEntry(c.name, PackDirectory, c.count), c.offset) << c.name << " in " << c.count;
+}
+
+class OpenPackEntry : public testing::Test {
+protected:
+    void SetUp() override { std::filesystem::remove("pack.pac"); }
+};
+
+TEST_F(OpenPackEntry, PositionsTheStreamAtTheEntrysData)
+{
+    writeTestPack("pack.pac", {{"LOGO.JPG", {1, 2, 3, 4, 5}}});
+    uint32_t size = 0;
+    FILE* stream = openPackEntry("pack.pac", PackDirectory, "LOGO.JPG", &size);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(std::ftell(stream), 1293443 + 4);
+    EXPECT_EQ(std::fgetc(stream), 1);
+    std::fclose(stream);
+
+    // An entry the pack holds but no show part asks for opens all the same.
+    stream = openPackEntry("pack.pac", PackDirectory, "TUBLO0076.JPG", &size);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(size, 0u);
+    std::fclose(stream);
+}
+
+TEST_F(OpenPackEntry, ReadsTheCountFromThePack)
+{
+    struct Case {
+        uint32_t count;
+        const char* name;
+        bool found;
+    };
+    const Case cases[] = {
+        {88, "KORVELINS2.JPG", true},
+        {87, "KORVELINS2.JPG", false},
+        {5000, "KORVELINS2.JPG", true},  // counts above the table read as the table
+        {0, "TUBLO0000.JPG", false},
+    };
+    for (const Case& c : cases) {
+        writeTestPack("pack.pac", {{"KORVELINS2.JPG", {9}}}, c.count);
+        uint32_t size = 0;
+        FILE* stream = openPackEntry("pack.pac", PackDirectory, c.name, &size);
+        EXPECT_EQ(stream != nullptr, c.found) << c.count;
+        if (stream)
+            std::fclose(stream);
+    }
+}
+
+TEST_F(OpenPackEntry, GivesNoStreamForAMissingOrEmptyPack)
+{
+    uint32_t size = 7;
+    EXPECT_EQ(openPackEntry("pack.pac", PackDirectory, "MIRE.JPG", &size), nullptr);
+    std::fclose(std::fopen("pack.pac", "wb"));
+    EXPECT_EQ(openPackEntry("pack.pac", PackDirectory, "MIRE.JPG", &size), nullptr);
+}
+
+TEST_F(OpenPackEntry, ATruncatedPackYieldsWhatIsThere)
+{
+    writeTestPack("pack.pac", {{"MIRE.JPG", {1, 2, 3}}});
+    std::filesystem::resize_file("pack.pac", 1310832 + 4 + 2);
+    uint32_t size = 0;
+    FILE* stream = openPackEntry("pack.pac", PackDirectory, "MIRE.JPG", &size);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(size, 3u);
+    unsigned char bytes[3] = {};
+    EXPECT_EQ(std::fread(bytes, 1, 3, stream), 2u);
+    std::fclose(stream);
+
+    // Cut inside the size field: the size reads as 0 rather than as stale bytes.
+    std::filesystem::resize_file("pack.pac", 1310832 + 2);
+    stream = openPackEntry("pack.pac", PackDirectory, "MIRE.JPG", &size);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(size, 0u);
+    std::fclose(stream);
+}

@@ -1,0 +1,51 @@
+#include "tests/support/show_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+ScratchDirectory::ScratchDirectory(const std::string& name) : previous(std::filesystem::current_path())
+{
+    folder = freshDirectory(name);
+    std::filesystem::current_path(folder);
+}
+
+ScratchDirectory::~ScratchDirectory() { std::filesystem::current_path(previous); }
+
+DisplayHarness::DisplayHarness(const platform::HeadlessOptions& options) : backend(options), frame(320 * 240)
+{
+    backend.onFrame = [this](const platform::FrameView& view) {
+        for (int y = 0; y < view.height; ++y)
+            std::memcpy(frame.data() + static_cast<size_t>(y) * 320, view.pixels + static_cast<ptrdiff_t>(y) * view.pitch,
+                        320 * sizeof(uint16_t));
+    };
+    platform::setBackend(&backend);
+    WNDCLASSA windowClass {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = "VeskViewer";
+    RegisterClassA(&windowClass);
+    HWND window = nullptr;
+    display = new Display(&window, nullptr, 320, 240, 16);
+    display->prepareShow();
+}
+
+DisplayHarness::~DisplayHarness()
+{
+    HWND window = display->window;
+    display->release();
+    delete display;
+    DestroyWindow(window);
+    BASS_Free();
+    platform::setBackend(nullptr);
+}
+
+std::string currentTestName()
+{
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name) {
+        if (c == '/')
+            c = '_';
+    }
+    return name;
+}
