@@ -149,7 +149,10 @@ HRESULT IDirect3DDevice7::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callb
 
 HRESULT IDirect3DDevice7::SetViewport(D3DVIEWPORT7* viewport)
 {
-    if (!viewport)
+    // Bounded so that projected positions stay inside the rasteriser's range.
+    constexpr DWORD limit = 4096;
+    if (!viewport || viewport->dwX > limit || viewport->dwY > limit || viewport->dwWidth > limit - viewport->dwX ||
+        viewport->dwHeight > limit - viewport->dwY)
         return DDERR_INVALIDPARAMS;
     core->viewport = *viewport;
     return DD_OK;

@@ -1,6 +1,7 @@
 #include "platform/d3d/pipeline.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace d3d {
 
@@ -16,41 +17,375 @@ raster::Target targetOf(IDirectDrawSurface7& surface)
 // The viewport cut to the target: nothing outside either is ever written.
 raster::Scissor viewportScissor(const DeviceCore& core, const raster::Target& target)
 {
-    const auto clampTo = [](DWORD value, int limit) {
-        return static_cast<int>(std::min<DWORD>(value, static_cast<DWORD>(limit)));
-    };
     const D3DVIEWPORT7& v = core.viewport;
-    const int x0 = clampTo(v.dwX, target.width);
-    const int y0 = clampTo(v.dwY, target.height);
-    const int x1 = clampTo(v.dwX + std::min<DWORD>(v.dwWidth, 0x10000), target.width);
-    const int y1 = clampTo(v.dwY + std::min<DWORD>(v.dwHeight, 0x10000), target.height);
+    const int x0 = std::min<int>(v.dwX, target.width), y0 = std::min<int>(v.dwY, target.height);
+    const int x1 = std::min<int>(v.dwX + v.dwWidth, target.width);
+    const int y1 = std::min<int>(v.dwY + v.dwHeight, target.height);
     return {x0, y0, std::max(x0, x1), std::max(y0, y1)};
+}
+
+raster::Factor factorOf(DWORD blend, raster::Factor otherwise)
+{
+    switch (blend) {
+    case D3DBLEND_ZERO:
+        return raster::Factor::Zero;
+    case D3DBLEND_ONE:
+        return raster::Factor::One;
+    case D3DBLEND_SRCCOLOR:
+        return raster::Factor::SrcColor;
+    case D3DBLEND_INVSRCCOLOR:
+        return raster::Factor::InvSrcColor;
+    case D3DBLEND_SRCALPHA:
+        return raster::Factor::SrcAlpha;
+    case D3DBLEND_INVSRCALPHA:
+        return raster::Factor::InvSrcAlpha;
+    }
+    return otherwise;
+}
+
+template <typename T>
+T read(const uint8_t* at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+template <typename T>
+void write(uint8_t* at, T value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+void unpackColours(D3DCOLOR diffuse, D3DCOLOR specular, float* colour)
+{
+    colour[0] = float((diffuse >> 16) & 0xFF);
+    colour[1] = float((diffuse >> 8) & 0xFF);
+    colour[2] = float(diffuse & 0xFF);
+    colour[3] = float(diffuse >> 24);
+    colour[4] = float((specular >> 16) & 0xFF);
+    colour[5] = float((specular >> 8) & 0xFF);
+    colour[6] = float(specular & 0xFF);
+}
+
+D3DCOLOR packColour(const float* c, bool specular)
+{
+    const auto ch = [&](int i) { return static_cast<D3DCOLOR>(std::clamp(c[i] + 0.5f, 0.0f, 255.0f)); };
+    return specular ? ch(4) << 16 | ch(5) << 8 | ch(6) : ch(3) << 24 | ch(0) << 16 | ch(1) << 8 | ch(2);
+}
+
+// Diffuse and specular of a vertex, defaulting as Direct3D does without lighting.
+void coloursOf(const uint8_t* vertex, const VertexLayout& layout, float* colour)
+{
+    unpackColours(layout.diffuse >= 0 ? read<D3DCOLOR>(vertex + layout.diffuse) : 0xFFFFFFFFu,
+                  layout.specular >= 0 ? read<D3DCOLOR>(vertex + layout.specular) : 0u, colour);
+}
+
+void textureOf(const uint8_t* vertex, const VertexLayout& layout, float& u, float& v)
+{
+    u = layout.texture >= 0 ? read<float>(vertex + layout.texture) : 0.0f;
+    v = layout.texture >= 0 ? read<float>(vertex + layout.texture + 4) : 0.0f;
+}
+
+D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b)
+{
+    D3DMATRIX r {};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k)
+                r.m[i][j] += a.m[i][k] * b.m[k][j];
+    return r;
+}
+
+// One draw call's fixed part: where and how pixels are written, culling and fill.
+struct DrawState {
+    raster::Target target;
+    raster::Texture texture;
+    raster::PixelState pixel;
+    DWORD cull;
+    bool wireframe;
+};
+
+DrawState drawStateOf(DeviceCore& core, IDirectDrawSurface7& surface)
+{
+    const auto& rs = core.renderStates;
+    DrawState s {};
+    s.target = targetOf(surface);
+    s.pixel.specular = rs[D3DRENDERSTATE_SPECULARENABLE] != FALSE;
+    s.pixel.blend = rs[D3DRENDERSTATE_ALPHABLENDENABLE] != FALSE;
+    s.pixel.source = factorOf(rs[D3DRENDERSTATE_SRCBLEND], raster::Factor::One);
+    s.pixel.destination = factorOf(rs[D3DRENDERSTATE_DESTBLEND], raster::Factor::Zero);
+    s.pixel.dither = rs[D3DRENDERSTATE_DITHERENABLE] != FALSE;
+    s.cull = rs[D3DRENDERSTATE_CULLMODE];
+    s.wireframe = rs[D3DRENDERSTATE_FILLMODE] == D3DFILL_WIREFRAME;
+    return s;
+}
+
+// Starts the rasteriser on the state; the texture view must outlive the draw call.
+void begin(DeviceCore& core, DrawState& s)
+{
+    if (IDirectDrawSurface7* texture = core.texture) {
+        s.texture = {texture->pixels(), static_cast<int>(texture->pitch), static_cast<int>(texture->width),
+                     static_cast<int>(texture->height), *textureFormatOf(texture->format)};
+        s.pixel.texture = &s.texture;
+    }
+    core.rasterizer.begin(s.target, viewportScissor(core, s.target), s.pixel);
+}
+
+// Screen-space winding: positive is clockwise with y down.
+double winding(const raster::Vertex& a, const raster::Vertex& b, const raster::Vertex& c)
+{
+    return (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
+}
+
+bool culled(DWORD cull, double turn)
+{
+    if (turn == 0.0)
+        return true;
+    return (cull == D3DCULL_CCW && turn < 0.0) || (cull == D3DCULL_CW && turn > 0.0);
+}
+
+// A polygon in screen space (a triangle, or what clipping left of one), already past culling.
+void drawPolygon(DeviceCore& core, const DrawState& s, const raster::Vertex* v, int count)
+{
+    if (s.wireframe) {
+        for (int i = 0; i < count; ++i)
+            core.rasterizer.line(v[i], v[(i + 1) % count]);
+        return;
+    }
+    for (int i = 1; i + 1 < count; ++i)
+        core.rasterizer.triangle(v[0], v[i], v[i + 1]);
+}
+
+// --- untransformed geometry ---------------------------------------------------------------
+
+ClipVertex transform(const uint8_t* vertex, const VertexLayout& layout, const D3DMATRIX& m)
+{
+    const float x = read<float>(vertex), y = read<float>(vertex + 4), z = read<float>(vertex + 8);
+    ClipVertex c;
+    c.x = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
+    c.y = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
+    c.z = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
+    c.w = x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3];
+    textureOf(vertex, layout, c.u, c.v);
+    coloursOf(vertex, layout, c.colour);
+    return c;
+}
+
+// The viewport mapping, and the guard band: x and y are clipped at +-guard x w, which keeps
+// every projected position within the rasteriser's range; the scissor does the rest.
+struct Projection {
+    float x, y, halfWidth, halfHeight, minZ, depth, guard;
+};
+
+Projection projectionOf(const DeviceCore& core)
+{
+    const D3DVIEWPORT7& v = core.viewport;
+    const float half = std::max<float>(1.0f, std::max(v.dwWidth, v.dwHeight) / 2.0f);
+    return {float(v.dwX),  float(v.dwY),  v.dwWidth / 2.0f, v.dwHeight / 2.0f, v.dvMinZ, v.dvMaxZ - v.dvMinZ,
+            std::max(1.0f, 1024.0f / half)};
+}
+
+struct Screen {
+    raster::Vertex vertex;
+    float z;
+};
+
+Screen project(const ClipVertex& c, const Projection& p)
+{
+    const float rhw = c.w != 0.0f ? 1.0f / c.w : 0.0f;
+    Screen s;
+    s.vertex.x = p.x + (1.0f + c.x * rhw) * p.halfWidth;
+    s.vertex.y = p.y + (1.0f - c.y * rhw) * p.halfHeight;
+    s.vertex.rhw = rhw;
+    s.vertex.u = c.u;
+    s.vertex.v = c.v;
+    std::copy(c.colour, c.colour + raster::colourChannels, s.vertex.colour);
+    s.z = p.minZ + c.z * rhw * p.depth;
+    return s;
+}
+
+// Signed distances to the clip planes: inside where >= 0.
+constexpr int planeCount = 6;
+float distance(const ClipVertex& c, int plane, float guard)
+{
+    switch (plane) {
+    case 0:
+        return c.z;
+    case 1:
+        return c.w - c.z;
+    case 2:
+        return c.x + guard * c.w;
+    case 3:
+        return guard * c.w - c.x;
+    case 4:
+        return c.y + guard * c.w;
+    default:
+        return guard * c.w - c.y;
+    }
+}
+
+unsigned outcode(const ClipVertex& c, float guard)
+{
+    unsigned code = 0;
+    for (int plane = 0; plane < planeCount; ++plane)
+        if (!(distance(c, plane, guard) >= 0.0f))  // NaN counts as outside
+            code |= 1u << plane;
+    return code;
+}
+
+ClipVertex between(const ClipVertex& a, const ClipVertex& b, float t)
+{
+    const auto mix = [t](float p, float q) { return p + (q - p) * t; };
+    ClipVertex c;
+    c.x = mix(a.x, b.x);
+    c.y = mix(a.y, b.y);
+    c.z = mix(a.z, b.z);
+    c.w = mix(a.w, b.w);
+    c.u = mix(a.u, b.u);
+    c.v = mix(a.v, b.v);
+    for (int i = 0; i < raster::colourChannels; ++i)
+        c.colour[i] = mix(a.colour[i], b.colour[i]);
+    return c;
+}
+
+constexpr int maxClipped = 3 + planeCount;
+
+// Clips one triangle and draws what is left.
+void drawClipTriangle(DeviceCore& core, const DrawState& s, const Projection& p, const ClipVertex& a,
+                      const ClipVertex& b, const ClipVertex& c)
+{
+    const unsigned ca = outcode(a, p.guard), cb = outcode(b, p.guard), cc = outcode(c, p.guard);
+    if (ca & cb & cc)
+        return;
+    ClipVertex polygon[2][maxClipped] = {{a, b, c}};
+    int count = 3, current = 0;
+    for (int plane = 0; plane < planeCount; ++plane) {
+        if (!((ca | cb | cc) & (1u << plane)))
+            continue;
+        const ClipVertex* in = polygon[current];
+        ClipVertex* out = polygon[current ^ 1];
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            const ClipVertex& from = in[i];
+            const ClipVertex& to = in[(i + 1) % count];
+            const float df = distance(from, plane, p.guard), dt = distance(to, plane, p.guard);
+            if (df >= 0.0f)
+                out[kept++] = from;
+            if ((df >= 0.0f) != (dt >= 0.0f))
+                out[kept++] = between(from, to, df / (df - dt));
+        }
+        count = kept;
+        current ^= 1;
+        if (count < 3)
+            return;
+    }
+    raster::Vertex screen[maxClipped];
+    for (int i = 0; i < count; ++i)
+        screen[i] = project(polygon[current][i], p).vertex;
+    double turn = 0.0;
+    for (int i = 1; i + 1 < count; ++i)
+        turn += winding(screen[0], screen[i], screen[i + 1]);
+    if (!culled(s.cull, turn))
+        drawPolygon(core, s, screen, count);
+}
+
+void drawClipList(DeviceCore& core, IDirectDrawSurface7& surface, const ClipVertex* vertices, DWORD vertexCount,
+                  const WORD* indices, DWORD indexCount)
+{
+    DrawState s = drawStateOf(core, surface);
+    begin(core, s);
+    const Projection p = projectionOf(core);
+    for (DWORD i = 0; i + 2 < indexCount; i += 3) {
+        const WORD ia = indices[i], ib = indices[i + 1], ic = indices[i + 2];
+        if (ia >= vertexCount || ib >= vertexCount || ic >= vertexCount)
+            continue;
+        drawClipTriangle(core, s, p, vertices[ia], vertices[ib], vertices[ic]);
+    }
 }
 
 }  // namespace
 
-void drawScreenStrip(DeviceCore&, IDirectDrawSurface7&, const uint8_t*, const VertexLayout&, DWORD) {}
-
-void drawIndexedList(DeviceCore&, IDirectDrawSurface7&, const uint8_t*, const VertexLayout&, DWORD,
-                     const WORD*, DWORD)
+void drawScreenStrip(DeviceCore& core, IDirectDrawSurface7& surface, const uint8_t* vertices,
+                     const VertexLayout& layout, DWORD count)
 {
+    if (count < 3)
+        return;
+    DrawState s = drawStateOf(core, surface);
+    begin(core, s);
+    raster::Vertex v[3];
+    const auto load = [&](DWORD index, raster::Vertex& out) {
+        const uint8_t* at = vertices + static_cast<size_t>(index) * layout.size;
+        out.x = read<float>(at);
+        out.y = read<float>(at + 4);
+        out.rhw = read<float>(at + 12);
+        textureOf(at, layout, out.u, out.v);
+        coloursOf(at, layout, out.colour);
+    };
+    load(0, v[0]);
+    load(1, v[1]);
+    for (DWORD i = 2; i < count; ++i) {
+        load(i, v[i % 3]);
+        // Every second triangle of a strip is read reversed, so the strip keeps one facing.
+        const bool odd = i % 2 == 1;
+        raster::Vertex tri[3] = {v[(i - (odd ? 1 : 2)) % 3], v[(i - (odd ? 2 : 1)) % 3], v[i % 3]};
+        if (!culled(s.cull, winding(tri[0], tri[1], tri[2])))
+            drawPolygon(core, s, tri, 3);
+    }
 }
 
-void processVertices(const DeviceCore&, const VertexBufferCore&, DWORD, VertexBufferCore&, DWORD, DWORD) {}
-
-void drawProcessedList(DeviceCore&, IDirectDrawSurface7&, const VertexBufferCore&, DWORD, DWORD,
-                       const WORD*, DWORD)
+void drawIndexedList(DeviceCore& core, IDirectDrawSurface7& surface, const uint8_t* vertices,
+                     const VertexLayout& layout, DWORD vertexCount, const WORD* indices, DWORD indexCount)
 {
+    const D3DMATRIX m = multiply(multiply(core.world, core.view), core.projection);
+    if (core.transformed.size() < vertexCount)
+        core.transformed.resize(vertexCount);
+    for (DWORD i = 0; i < vertexCount; ++i)
+        core.transformed[i] = transform(vertices + static_cast<size_t>(i) * layout.size, layout, m);
+    drawClipList(core, surface, core.transformed.data(), vertexCount, indices, indexCount);
 }
 
-void clearTarget(const DeviceCore& core, IDirectDrawSurface7& surface, DWORD count,
-                 const D3DRECT* rects, D3DCOLOR colour)
+void processVertices(const DeviceCore& core, const VertexBufferCore& source, DWORD sourceIndex,
+                     VertexBufferCore& destination, DWORD destinationIndex, DWORD count)
+{
+    const D3DMATRIX m = multiply(multiply(core.world, core.view), core.projection);
+    const Projection p = projectionOf(core);
+    const VertexLayout& to = destination.layout;
+    for (DWORD i = 0; i < count; ++i) {
+        const ClipVertex c =
+            transform(source.vertices.data() + static_cast<size_t>(sourceIndex + i) * source.layout.size, source.layout, m);
+        destination.clip[destinationIndex + i] = c;
+        const Screen s = project(c, p);
+        uint8_t* out = destination.vertices.data() + static_cast<size_t>(destinationIndex + i) * to.size;
+        write(out, s.vertex.x);
+        write(out + 4, s.vertex.y);
+        write(out + 8, s.z);
+        write(out + 12, s.vertex.rhw);
+        if (to.diffuse >= 0)
+            write(out + to.diffuse, packColour(c.colour, false));
+        if (to.specular >= 0)
+            write(out + to.specular, packColour(c.colour, true));
+        if (to.texture >= 0) {
+            write(out + to.texture, c.u);
+            write(out + to.texture + 4, c.v);
+        }
+    }
+}
+
+void drawProcessedList(DeviceCore& core, IDirectDrawSurface7& surface, const VertexBufferCore& buffer,
+                       DWORD startVertex, DWORD vertexCount, const WORD* indices, DWORD indexCount)
+{
+    drawClipList(core, surface, buffer.clip.data() + startVertex, vertexCount, indices, indexCount);
+}
+
+void clearTarget(const DeviceCore& core, IDirectDrawSurface7& surface, DWORD count, const D3DRECT* rects,
+                 D3DCOLOR colour)
 {
     const raster::Target target = targetOf(surface);
     const raster::Scissor view = viewportScissor(core, target);
     const uint32_t r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
-    const uint16_t value = static_cast<uint16_t>(
-        target.is565 ? (r >> 3) << 11 | (g >> 2) << 5 | b >> 3 : (r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
+    const uint16_t value = static_cast<uint16_t>(target.is565 ? (r >> 3) << 11 | (g >> 2) << 5 | b >> 3
+                                                              : (r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
     const D3DRECT whole {view.x0, view.y0, view.x1, view.y1};
     const D3DRECT* list = count ? rects : &whole;
     for (DWORD i = 0; i < std::max<DWORD>(count, 1); ++i) {

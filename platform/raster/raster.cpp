@@ -1,17 +1,292 @@
 #include "platform/raster/raster.h"
 
+#include "platform/raster/pixel.h"
+#include "platform/raster/span.h"
+
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
 
 namespace raster {
 
-struct Rasterizer::Context {};
+namespace {
+
+// Vertex positions are snapped to 1/65536 pixel and must lie within this many pixels of the
+// origin, which keeps the exact edge arithmetic inside 64 bits.
+constexpr float coordinateLimit = 8192.0f;
+constexpr int64_t one = 65536;
+
+// Texel coordinates one ulp-sized step below a whole number still sample that texel: spans
+// step in 32.32 fixed point, whose error over the widest span stays below this bias.
+constexpr double texelBias = 1.0 / (1 << 20);
+// Per-pixel texel steps are held to this, keeping 32.32 fixed point far from overflow.
+constexpr double stepLimit = 65536.0;
+constexpr double texelLimit = 16777216.0;
+
+int64_t floorDiv(int64_t a, int64_t b)  // b > 0
+{
+    const int64_t q = a / b;
+    return q - ((a % b) < 0 ? 1 : 0);
+}
+
+int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
+
+bool usable(float v) { return v > -coordinateLimit && v < coordinateLimit; }
+
+int64_t snap(float v) { return static_cast<int64_t>(std::llround(static_cast<double>(v) * one)); }
+
+// Bounds a value, sending NaN to the lower bound.
+double bounded(double v, double limit)
+{
+    if (!(v > -limit))
+        return -limit;
+    return v < limit ? v : limit;
+}
+
+int64_t toFixed(double texels)
+{
+    return static_cast<int64_t>(std::floor(bounded(texels + texelBias, texelLimit) * 4294967296.0));
+}
+
+int64_t stepToFixed(double step) { return static_cast<int64_t>(std::llround(bounded(step, stepLimit) * 4294967296.0)); }
+
+// The x where an edge crosses successive pixel-centre rows, kept as an exact fraction so that
+// ceil(x), the first pixel right of it, is the same for both triangles sharing the edge.
+struct Edge {
+    int64_t q, r, stepQ, stepR, den;
+
+    void start(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int row)
+    {
+        den = (yb - ya) * one;
+        const int64_t num = xa * (yb - ya) + (row * one - ya) * (xb - xa);
+        q = floorDiv(num, den);
+        r = num - q * den;
+        const int64_t numStep = one * (xb - xa);
+        stepQ = floorDiv(numStep, den);
+        stepR = numStep - stepQ * den;
+    }
+    int ceilX() const { return static_cast<int>(q + (r > 0 ? 1 : 0)); }
+    void next()
+    {
+        q += stepQ;
+        r += stepR;
+        if (r >= den) {
+            r -= den;
+            ++q;
+        }
+    }
+};
+
+// An attribute as a plane over the screen: value at (x, y) = at + dx (x - x0) + dy (y - y0).
+struct Plane {
+    double at, dx, dy;
+    double operator()(double x, double y, double x0, double y0) const { return at + dx * (x - x0) + dy * (y - y0); }
+};
+
+constexpr int attributeCount = 3 + colourChannels;  // s, t, w (perspective: s/w, t/w, 1/w), colours
+
+bool sameColours(const Vertex& a, const Vertex& b)
+{
+    return std::memcmp(a.colour, b.colour, sizeof a.colour) == 0;
+}
+
+uint32_t packColour(const float* c, int first)
+{
+    const auto ch = [&](int i) { return static_cast<uint32_t>(std::clamp(std::lround(c[i]), 0l, 255l)); };
+    return first == 0 ? ch(3) << 24 | ch(0) << 16 | ch(1) << 8 | ch(2) : ch(4) << 16 | ch(5) << 8 | ch(6);
+}
+
+}  // namespace
+
+struct Rasterizer::Context {
+    Target target {};
+    Scissor scissor {};
+    PixelState state {};
+    ShadeSetup shade {};
+    WriteRoutine write = nullptr;
+    std::vector<uint32_t> span;
+    std::array<std::vector<uint8_t>, 4> ditherRows;  // 2d + 1 for each pixel of a row, by y & 3
+
+    // The shade routine and flat colours of one primitive.
+    ShadeRoutine prepare(const Vertex& a, const Vertex& b, const Vertex& c, bool perspective);
+    // Attributes of one pixel-row span from the planes, then both passes.
+    void drawSpan(ShadeRoutine shade, const Plane* planes, double x0, double y0, int y, int xl, int xr);
+};
 
 Rasterizer::Rasterizer() : context(std::make_unique<Context>()) {}
 Rasterizer::~Rasterizer() = default;
 
-void Rasterizer::begin(const Target&, const Scissor&, const PixelState&) {}
-void Rasterizer::triangle(const Vertex&, const Vertex&, const Vertex&) {}
-void Rasterizer::line(const Vertex&, const Vertex&) {}
+void Rasterizer::begin(const Target& target, const Scissor& scissor, const PixelState& state)
+{
+    Context& c = *context;
+    c.target = target;
+    c.scissor = scissor;
+    c.state = state;
+    c.write = writeRoutine(state, target.is565);
+    c.shade.texture = state.texture;
+    c.shade.widened = state.texture && state.texture->format != TexelFormat::X8R8G8B8 &&
+                              state.texture->format != TexelFormat::A8R8G8B8
+                          ? widenedTexels(state.texture->format)
+                          : nullptr;
+    if (c.span.size() < static_cast<size_t>(target.width)) {
+        c.span.resize(target.width);
+        for (int y = 0; y < 4; ++y) {
+            c.ditherRows[y].resize(target.width);
+            for (int x = 0; x < target.width; ++x)
+                c.ditherRows[y][x] = static_cast<uint8_t>(ditherFactor(x, y));
+        }
+    }
+}
+
+ShadeRoutine Rasterizer::Context::prepare(const Vertex& a, const Vertex& b, const Vertex& c, bool perspective)
+{
+    const bool flat = sameColours(a, b) && sameColours(b, c);
+    shade.perspective = perspective;
+    shade.diffuse = packColour(a.colour, 0);
+    shade.specular = state.specular ? (flat ? packColour(a.colour, 4) : 1u) : 0u;
+    ColourMode mode = ColourMode::Gouraud;
+    if (flat)
+        mode = (shade.diffuse & 0xFFFFFF) == 0xFFFFFF && shade.specular == 0 ? ColourMode::White : ColourMode::Flat;
+    return shadeRoutine(state.texture, perspective, mode);
+}
+
+void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, double x0, double y0, int y, int xl,
+                                   int xr)
+{
+    SpanAttributes at;
+    const double px = xl, py = y;
+    if (shade.perspective) {
+        at.uw = static_cast<float>(planes[0](px, py, x0, y0));
+        at.vw = static_cast<float>(planes[1](px, py, x0, y0));
+        at.w = static_cast<float>(planes[2](px, py, x0, y0));
+        at.duw = static_cast<float>(planes[0].dx);
+        at.dvw = static_cast<float>(planes[1].dx);
+        at.dw = static_cast<float>(planes[2].dx);
+    } else {
+        at.s = toFixed(planes[0](px, py, x0, y0));
+        at.t = toFixed(planes[1](px, py, x0, y0));
+        at.ds = stepToFixed(planes[0].dx);
+        at.dt = stepToFixed(planes[1].dx);
+    }
+    for (int i = 0; i < colourChannels; ++i) {
+        at.colour[i] = static_cast<float>(planes[3 + i](px, py, x0, y0));
+        at.dcolour[i] = static_cast<float>(planes[3 + i].dx);
+    }
+    const int count = xr - xl;
+    routine(shade, at, span.data(), count);
+    write(span.data(), target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + xl, ditherRows[y & 3].data() + xl,
+          count);
+}
+
+// Per-vertex attribute values: texel coordinates and colours, multiplied by 1/w when the
+// triangle needs perspective correction (then the third is 1/w itself).
+static void attributesOf(const Vertex& v, const Texture* texture, bool perspective, double* out)
+{
+    const double w = perspective ? v.rhw : 1.0;
+    const double width = texture ? texture->width : 0.0, height = texture ? texture->height : 0.0;
+    out[0] = v.u * width * w;
+    out[1] = v.v * height * w;
+    out[2] = w;
+    for (int i = 0; i < colourChannels; ++i)
+        out[3 + i] = v.colour[i] * w;
+}
+
+void Rasterizer::triangle(const Vertex& a, const Vertex& b, const Vertex& c)
+{
+    Context& cx = *context;
+    for (const Vertex* v : {&a, &b, &c})
+        if (!usable(v->x) || !usable(v->y))
+            return;
+    const Vertex* v[3] = {&a, &b, &c};
+    std::sort(v, v + 3, [](const Vertex* p, const Vertex* q) { return p->y < q->y; });
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i)
+        X[i] = snap(v[i]->x), Y[i] = snap(v[i]->y);
+    const int64_t cross = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if (cross == 0)
+        return;
+    const int yFirst = static_cast<int>(std::max<int64_t>(ceilDiv(Y[0], one), cx.scissor.y0));
+    const int yMiddle = static_cast<int>(std::clamp<int64_t>(ceilDiv(Y[1], one), yFirst, cx.scissor.y1));
+    const int yEnd = static_cast<int>(std::min<int64_t>(ceilDiv(Y[2], one), cx.scissor.y1));
+    if (yFirst >= yEnd)
+        return;
+
+    const bool perspective = !(a.rhw == b.rhw && b.rhw == c.rhw);
+    const ShadeRoutine routine = cx.prepare(a, b, c, perspective);
+
+    // Attribute planes from the snapped positions.
+    double attr[3][attributeCount];
+    for (int i = 0; i < 3; ++i)
+        attributesOf(*v[i], cx.state.texture, perspective, attr[i]);
+    const double x0 = X[0] / double(one), y0 = Y[0] / double(one);
+    const double dx1 = X[1] / double(one) - x0, dy1 = Y[1] / double(one) - y0;
+    const double dx2 = X[2] / double(one) - x0, dy2 = Y[2] / double(one) - y0;
+    const double area = dx1 * dy2 - dx2 * dy1;
+    Plane planes[attributeCount];
+    for (int k = 0; k < attributeCount; ++k) {
+        const double d1 = attr[1][k] - attr[0][k], d2 = attr[2][k] - attr[0][k];
+        planes[k] = {attr[0][k], (d1 * dy2 - d2 * dy1) / area, (d2 * dx1 - d1 * dx2) / area};
+    }
+
+    // The long edge runs top to bottom on one side; the middle vertex is right of it when
+    // cross > 0.
+    Edge longEdge, shortEdge;
+    longEdge.start(X[0], Y[0], X[2], Y[2], yFirst);
+    const bool middleRight = cross > 0;
+    const auto rows = [&](int from, int to) {
+        for (int y = from; y < to; ++y, longEdge.next(), shortEdge.next()) {
+            const int l = middleRight ? longEdge.ceilX() : shortEdge.ceilX();
+            const int r = middleRight ? shortEdge.ceilX() : longEdge.ceilX();
+            const int xl = std::max(l, cx.scissor.x0), xr = std::min(r, cx.scissor.x1);
+            if (xl < xr)
+                cx.drawSpan(routine, planes, x0, y0, y, xl, xr);
+        }
+    };
+    if (yFirst < yMiddle) {
+        shortEdge.start(X[0], Y[0], X[1], Y[1], yFirst);
+        rows(yFirst, yMiddle);
+    }
+    if (yMiddle < yEnd) {
+        shortEdge.start(X[1], Y[1], X[2], Y[2], yMiddle);
+        rows(yMiddle, yEnd);
+    }
+}
+
+void Rasterizer::line(const Vertex& from, const Vertex& to)
+{
+    Context& cx = *context;
+    if (!usable(from.x) || !usable(from.y) || !usable(to.x) || !usable(to.y))
+        return;
+    const double dx = double(to.x) - from.x, dy = double(to.y) - from.y;
+    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    const double start = xMajor ? from.x : from.y, length = xMajor ? dx : dy;
+    const int first = static_cast<int>(std::floor(start + 0.5));
+    const int last = static_cast<int>(std::floor(start + length + 0.5));
+    const int direction = last >= first ? 1 : -1;
+    const ShadeRoutine routine = cx.prepare(from, from, to, false);
+    double a[attributeCount], b[attributeCount];
+    attributesOf(from, cx.state.texture, true, a);
+    attributesOf(to, cx.state.texture, true, b);
+    for (int major = first; major != last; major += direction) {
+        // Attributes at this pixel centre's position along the major axis, perspective-correct.
+        const double f = (major - start) / length;
+        const double minor = (xMajor ? from.y : from.x) + f * (xMajor ? dy : dx);
+        const int px = xMajor ? major : static_cast<int>(std::floor(minor + 0.5));
+        const int py = xMajor ? static_cast<int>(std::floor(minor + 0.5)) : major;
+        if (px < cx.scissor.x0 || px >= cx.scissor.x1 || py < cx.scissor.y0 || py >= cx.scissor.y1)
+            continue;
+        double value[attributeCount];
+        for (int k = 0; k < attributeCount; ++k)
+            value[k] = a[k] + f * (b[k] - a[k]);
+        const double w = value[2];
+        Plane planes[attributeCount];
+        for (int k = 0; k < attributeCount; ++k)
+            planes[k] = {k == 2 ? 1.0 : value[k] / w, 0.0, 0.0};
+        cx.shade.perspective = false;
+        cx.drawSpan(routine, planes, px, py, py, px, px + 1);
+    }
+}
 
 void fill(const Target& target, const Scissor& rect, uint16_t value)
 {

@@ -1,0 +1,43 @@
+// Span routines: one row of pixels of a primitive, in two passes over a span buffer.
+// The shade pass computes each pixel's source colour (texture, modulation, specular); the
+// write pass blends it with the target and stores it, dithered or not. Both are chosen once
+// per primitive from the state in force.
+#pragma once
+
+#include "platform/raster/raster.h"
+
+#include <cstdint>
+
+namespace raster {
+
+// Where the attributes stand at a span's first pixel and how they change per pixel.
+// Affine spans carry texel coordinates as 32.32 fixed point; perspective spans carry
+// u/w, v/w and 1/w (u and v already scaled to texels).
+struct SpanAttributes {
+    int64_t s, t, ds, dt;
+    float uw, vw, w, duw, dvw, dw;
+    float colour[colourChannels], dcolour[colourChannels];
+};
+
+// What stays the same over a primitive.
+struct ShadeSetup {
+    const Texture* texture;
+    const uint32_t* widened;  // 16-bit texel -> ARGB8888, for 16-bit formats
+    bool perspective;
+    uint32_t diffuse;   // flat colours, ARGB8888
+    uint32_t specular;  // zero unless specular is enabled
+};
+
+using ShadeRoutine = void (*)(const ShadeSetup& setup, const SpanAttributes& at, uint32_t* out, int count);
+using WriteRoutine = void (*)(const uint32_t* source, uint16_t* target, const uint8_t* factors, int count);
+
+enum class ColourMode : uint8_t { White, Flat, Gouraud };
+
+// The shade routine for the texture (or none), interpolation and colour mode.
+ShadeRoutine shadeRoutine(const Texture* texture, bool perspective, ColourMode colour);
+// The write routine for the blend state, dither and target layout.
+WriteRoutine writeRoutine(const PixelState& state, bool is565);
+// ARGB8888 of every value of a 16-bit texel format.
+const uint32_t* widenedTexels(TexelFormat format);
+
+}  // namespace raster
