@@ -1,4 +1,5 @@
 #include "assets/datapack.h"
+#include "tests/support/show_harness.h"
 #include "tests/support/test_pack.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ TEST(FindPackEntry, MatchesExactNamesWithinTheRowsCovered)
 
 class OpenPackEntry : public testing::Test {
 protected:
-    void SetUp() override { std::filesystem::remove("pack.pac"); }
+    ScratchDirectory folder {currentTestName()};
 };
 
 TEST_F(OpenPackEntry, PositionsTheStreamAtTheEntrysData)

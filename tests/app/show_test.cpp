@@ -1,0 +1,188 @@
+// The whole show on the headless backend: entry point, loop, timeline and failures.
+#include "app/show.h"
+#include "assets/image16.h"
+#include "platform/backends/headless/headless_backend.h"
+#include "tests/support/allocation_counter.h"
+#include "tests/support/show_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+std::vector<uint8_t> gradientCard()
+{
+    std::vector<uint8_t> rgb(320 * 240 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<uint8_t>((i / 3 % 320) * 3 + i % 3 * 40);
+    return rgb;
+}
+
+// One run of the show until Escape at `escapeAt` show seconds.
+struct ShowRun {
+    explicit ShowRun(const platform::HeadlessOptions& options = {}) : backend(options)
+    {
+        seconds.reserve(1 << 16);  // the frame loop's own allocations are what is counted
+        backend.onFrame = [this](const platform::FrameView& view) {
+            seconds.push_back(gDisplay ? gDisplay->seconds : -1.0f);
+            if (seconds.size() == 1)
+                first.assign(reinterpret_cast<const uint16_t*>(view.pixels),
+                             reinterpret_cast<const uint16_t*>(view.pixels) + 320 * 240);
+            if (onFrame)
+                onFrame();
+        };
+        backend.onPoll = [this] {
+            if (onPoll)
+                onPoll();
+            if (!escaped && gDisplay && gDisplay->seconds >= escapeAt) {
+                escaped = true;
+                backend.pressKey(27);
+            }
+        };
+        platform::setBackend(&backend);
+    }
+    ~ShowRun() { platform::setBackend(nullptr); }
+
+    int run() { return showMain(nullptr, nullptr, nullptr, 0); }
+
+    platform::HeadlessBackend backend;
+    float escapeAt = 12.0f;
+    bool escaped = false;
+    std::vector<float> seconds;  // Display::seconds at each Flip: the time the frame was chosen by
+    std::vector<uint16_t> first;
+    std::function<void()> onFrame;
+    std::function<void()> onPoll;
+};
+
+}  // namespace
+
+TEST(Show, RunsTheTimelineUntilEscape)
+{
+    ScratchDirectory folder(currentTestName());
+    writeTestPack("datas.pac", {{"MIRE.JPG", rgbJpeg(320, 240, gradientCard(), 80)}});
+    ShowRun show;
+    EXPECT_EQ(show.run(), 0);
+    EXPECT_EQ(gDisplay, nullptr);  // released and deleted on Escape
+    ASSERT_GT(show.seconds.size(), 700u);
+    EXPECT_EQ(show.seconds[0], 0.0f);  // the opening frame, before the rest loads
+    EXPECT_EQ(show.seconds[1], 16.0f * 0.001f);  // one virtual frame of 16 ms after the reset
+    for (size_t i = 2; i < show.seconds.size(); ++i)
+        ASSERT_GT(show.seconds[i], show.seconds[i - 1]) << i;
+    EXPECT_GE(show.seconds.back(), 11.9f);
+    EXPECT_LT(show.seconds.back(), 12.0f);
+
+    Image16* card = loadImage16("datas.pac", PackDirectory, "MIRE.JPG", true);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(std::memcmp(show.first.data(), card, 320 * 240 * 2), 0);
+    std::free(card);
+}
+
+TEST(Show, DrawsNothingWhileInactiveAndCarriesOnAtTheCurrentTime)
+{
+    ScratchDirectory folder(currentTestName());
+    writeTestPack("datas.pac", {{"MIRE.JPG", flatJpeg(320, 240, 200, 100, 50)}});
+    ShowRun show;
+    show.escapeAt = 30.0f;
+    int polls = 0;
+    size_t framesWhenLeft = 0;
+    show.onPoll = [&] {
+        ++polls;
+        if (polls == 300) {
+            framesWhenLeft = show.seconds.size();
+            platform::postWindowMessage(WM_ACTIVATEAPP, 0, 0);
+        }
+        if (polls == 600) {
+            EXPECT_EQ(show.seconds.size(), framesWhenLeft);  // no frame while inactive
+            show.backend.skipTime(20000);                    // the clock and music go on meanwhile
+            platform::postWindowMessage(WM_ACTIVATEAPP, 1, 0);
+        }
+    };
+    EXPECT_EQ(show.run(), 0);
+    ASSERT_GT(show.seconds.size(), framesWhenLeft + 1);
+    EXPECT_GT(show.seconds[framesWhenLeft + 1] - show.seconds[framesWhenLeft], 20.0f);
+}
+
+TEST(Show, TheFrameLoopAllocatesNothing)
+{
+    ScratchDirectory folder(currentTestName());
+    writeTestPack("datas.pac", {{"MIRE.JPG", flatJpeg(320, 240, 20, 40, 60)}});
+    ShowRun show;
+    show.escapeAt = 11.0f;
+    long counted = -1;
+    show.onFrame = [&] {
+        if (show.seconds.size() == 100)
+            allocations::startCounting();
+        if (show.seconds.size() == 600)
+            counted = allocations::stopCounting();
+    };
+    EXPECT_EQ(show.run(), 0);
+    // Frames 100 to 600: Segment 1's picture and fade and the frames after 10 s.
+    EXPECT_EQ(counted, 0);
+}
+
+TEST(ShowDeathTest, AMissingPackShowsTheJpgBoxAndPlaysOn)
+{
+    ScratchDirectory folder(currentTestName());
+    EXPECT_EXIT(
+        {
+            ShowRun show;
+            show.escapeAt = 1.0f;
+            std::exit(show.run() == 0 && show.seconds.size() > 50 ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "MIRE.JPG: JPG");
+}
+
+TEST(ShowDeathTest, ATruncatedPictureDecodesWhatIsThere)
+{
+    ScratchDirectory folder(currentTestName());
+    writeTestPack("datas.pac", {{"MIRE.JPG", rgbJpeg(320, 240, gradientCard(), 80)}});
+    std::filesystem::resize_file("datas.pac", 1310832 + 4 + 3000);
+    EXPECT_EXIT(
+        {
+            ShowRun show;
+            show.escapeAt = 1.0f;
+            std::exit(show.run());
+        },
+        testing::ExitedWithCode(0), "Premature end of JPEG file");
+}
+
+TEST(ShowDeathTest, ACorruptPictureEndsWithTheLibrarysMessage)
+{
+    ScratchDirectory folder(currentTestName());
+    writeTestPack("datas.pac", {{"MIRE.JPG", {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x02, 0x12, 0x34}}});
+    EXPECT_EXIT(
+        {
+            ShowRun show;
+            std::exit(show.run() + 10);
+        },
+        testing::ExitedWithCode(1), "JPEG|Bogus|marker");
+}
+
+TEST(ShowDeathTest, NoDisplayEndsWithTheWindowMessage)
+{
+    ScratchDirectory folder(currentTestName());
+    platform::HeadlessOptions options;
+    options.display = false;
+    EXPECT_EXIT(
+        {
+            ShowRun show(options);
+            std::exit(show.run() + 10);
+        },
+        testing::ExitedWithCode(0), "^Error: Displaying window impossible.\n$");
+}
+
+TEST(ShowDeathTest, NoSoundOutputEndsWithTheModuleMessage)
+{
+    ScratchDirectory folder(currentTestName());
+    platform::HeadlessOptions options;
+    options.audio = false;
+    EXPECT_EXIT(
+        {
+            ShowRun show(options);
+            std::exit(show.run() + 10);
+        },
+        testing::ExitedWithCode(0), "^Error: Impossible to play the module : \nDevice Busy \\(WinAmp \\?\\)\n$");
+}
