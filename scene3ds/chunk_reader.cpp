@@ -272,3 +272,17 @@ int loadScene(const char* packPath, const PackEntry* directory, const char* entr
     std::fclose(stream);
     return result;
 }
+
+int loadSceneFile(const char* path, Scene& scene)
+{
+    FILE* stream = std::fopen(path, "rb");
+    if (!stream)
+        return 0;
+    std::fseek(stream, 0, SEEK_END);
+    const long size = std::ftell(stream);
+    std::fseek(stream, 0, SEEK_SET);
+    const int result =
+        size >= 0 ? loadSceneFromStream(stream, static_cast<uint32_t>(size), scene) : 0;
+    std::fclose(stream);
+    return result;
+}

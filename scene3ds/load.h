@@ -14,6 +14,9 @@
 // file loads as far as it can be read.
 int loadSceneFromStream(FILE* stream, uint32_t size, Scene& scene);
 
+// A loose .3ds file, read whole; 0 also when it cannot be opened.
+int loadSceneFile(const char* path, Scene& scene);
+
 // The pack entry `entryName` of the pack `packPath`; 0 also when it cannot be opened.
 int loadScene(const char* packPath, const PackEntry* directory, const char* entryName,
               Scene& scene);
