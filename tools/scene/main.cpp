@@ -1,0 +1,365 @@
+// vesk-scene: loads a 3DS scene (a loose file, or a pack entry as the show loads it),
+// poses it at the frames asked for, and prints everything as one JSON document.
+#include "scene3ds/load.h"
+#include "tools/scene/json_writer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: vesk-scene FILE.3ds [--frames F1,F2,...]\n"
+                 "       vesk-scene --pack datas.pac --entry NAME [--frames F1,F2,...]\n");
+}
+
+bool parseFrames(const char* list, std::vector<float>& frames)
+{
+    const char* p = list;
+    while (*p) {
+        char* end;
+        const float f = std::strtof(p, &end);
+        if (end == p || (*end != ',' && *end != 0))
+            return false;
+        frames.push_back(f);
+        p = *end ? end + 1 : end;
+    }
+    return !frames.empty();
+}
+
+template <class T>
+void indexOrNull(JsonWriter& json, const T* element, const T* array)
+{
+    if (element)
+        json.value(static_cast<int64_t>(element - array));
+    else
+        json.null();
+}
+
+void vector3(JsonWriter& json, const char* name, Vector3 v)
+{
+    json.key(name);
+    json.floats(&v.x, 3);
+}
+
+void quat(JsonWriter& json, const char* name, Quat q)
+{
+    json.key(name);
+    json.floats(&q.w, 4);
+}
+
+void colour(JsonWriter& json, const char* name, ColorValue c)
+{
+    json.key(name);
+    json.floats(&c.r, 4);
+}
+
+void matrix(JsonWriter& json, const char* name, const Matrix4& m)
+{
+    json.key(name);
+    json.floats(&m.m[0][0], 16);
+}
+
+void number(JsonWriter& json, const char* name, float v)
+{
+    json.key(name);
+    json.value(static_cast<double>(v));
+}
+
+void integer(JsonWriter& json, const char* name, int64_t v)
+{
+    json.key(name);
+    json.value(v);
+}
+
+void text(JsonWriter& json, const char* name, const char* v)
+{
+    json.key(name);
+    json.value(v);
+}
+
+void keyHead(JsonWriter& json, const Key& key)
+{
+    integer(json, "frame", key.frame);
+    number(json, "tension", key.tension);
+    number(json, "continuity", key.continuity);
+    number(json, "bias", key.bias);
+    number(json, "easeTo", key.easeTo);
+    number(json, "easeFrom", key.easeFrom);
+}
+
+void keyBody(JsonWriter& json, const PositionKey& key)
+{
+    vector3(json, "value", key.value);
+    vector3(json, "inTangent", key.inTangent);
+    vector3(json, "outTangent", key.outTangent);
+}
+
+void keyBody(JsonWriter& json, const RotationKey& key)
+{
+    number(json, "angle", key.angle);
+    vector3(json, "axis", key.axis);
+    quat(json, "orientation", key.orientation);
+    quat(json, "inTangent", key.inTangent);
+    quat(json, "outTangent", key.outTangent);
+}
+
+void keyBody(JsonWriter& json, const ScaleKey& key)
+{
+    vector3(json, "value", key.value);
+}
+
+void keyBody(JsonWriter& json, const RollKey& key)
+{
+    number(json, "value", key.value);
+}
+
+template <class K>
+void track(JsonWriter& json, const char* name, const Track<K>& t)
+{
+    json.key(name);
+    json.beginArray();
+    for (uint32_t i = 0; i < t.count; ++i) {
+        json.beginObject();
+        keyHead(json, t.keys[i]);
+        keyBody(json, t.keys[i]);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void meshes(JsonWriter& json, const Scene& scene)
+{
+    json.key("meshes");
+    json.beginArray();
+    for (uint32_t i = 0; i < scene.meshCount; ++i) {
+        const Mesh& mesh = scene.meshes[i];
+        json.beginObject();
+        text(json, "name", mesh.name);
+        text(json, "materialName", mesh.materialName);
+        json.key("material");
+        indexOrNull(json, mesh.material, scene.materials);
+        integer(json, "hasTexCoords", mesh.hasTexCoords);
+        integer(json, "mixedMaterials", mesh.mixedMaterials);
+        json.key("vertices");
+        json.beginArray();
+        for (uint32_t v = 0; v < mesh.vertexCount; ++v)
+            json.floats(&mesh.vertices[v].position.x, 8);
+        json.endArray();
+        json.key("faces");
+        json.beginArray();
+        for (uint32_t f = 0; f < mesh.faceCount; ++f) {
+            const Face& face = mesh.faces[f];
+            json.beginObject();
+            json.key("indices");
+            json.beginArray(true);
+            for (uint16_t index : face.vertexIndices)
+                json.value(static_cast<int64_t>(index));
+            json.endArray();
+            vector3(json, "normal", face.normal);
+            text(json, "materialName", face.materialName);
+            json.key("material");
+            indexOrNull(json, face.material, scene.materials);
+            json.endObject();
+        }
+        json.endArray();
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void materials(JsonWriter& json, const Scene& scene)
+{
+    json.key("materials");
+    json.beginArray();
+    for (uint32_t i = 0; i < scene.materialCount; ++i) {
+        const Material& m = scene.materials[i];
+        json.beginObject();
+        text(json, "name", m.name);
+        text(json, "textureMapName", m.textureMapName);
+        text(json, "opacityMapName", m.opacityMapName);
+        integer(json, "flags", m.flags);
+        colour(json, "ambient", m.d3dMaterial.dcvAmbient);
+        colour(json, "diffuse", m.d3dMaterial.dcvDiffuse);
+        colour(json, "specular", m.d3dMaterial.dcvSpecular);
+        colour(json, "emissive", m.d3dMaterial.dcvEmissive);
+        number(json, "power", m.d3dMaterial.dvPower);
+        number(json, "shininess", m.shininess);
+        number(json, "shininessStrength", m.shininessStrength);
+        number(json, "opacity", m.opacity);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void lights(JsonWriter& json, const Scene& scene)
+{
+    json.key("lights");
+    json.beginArray();
+    for (uint32_t i = 0; i < scene.lightCount; ++i) {
+        const Light& l = scene.lights[i];
+        json.beginObject();
+        text(json, "name", l.name);
+        vector3(json, "position", l.position);
+        integer(json, "isSpot", l.isSpot);
+        vector3(json, "target", l.target);
+        number(json, "hotspot", l.hotspot);
+        number(json, "falloff", l.falloff);
+        colour(json, "diffuse", l.d3dLight.dcvDiffuse);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void cameras(JsonWriter& json, const Scene& scene)
+{
+    json.key("cameras");
+    json.beginArray();
+    for (uint32_t i = 0; i < scene.cameraCount; ++i) {
+        const Camera& c = scene.cameras[i];
+        json.beginObject();
+        text(json, "name", c.name);
+        vector3(json, "position", c.position);
+        vector3(json, "target", c.target);
+        number(json, "bank", c.bank);
+        number(json, "lens", c.lens);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void nodes(JsonWriter& json, const Scene& scene)
+{
+    json.key("nodes");
+    json.beginArray();
+    for (uint32_t i = 0; i < scene.nodeCount; ++i) {
+        const SceneNode& n = scene.nodes[i];
+        json.beginObject();
+        integer(json, "kind", n.kind);
+        text(json, "name", n.name);
+        integer(json, "id", n.id);
+        integer(json, "parentId", n.parentId);
+        json.key("object");
+        if (n.mesh)
+            indexOrNull(json, n.mesh, scene.meshes);
+        else if (n.light)
+            indexOrNull(json, n.light, scene.lights);
+        else
+            indexOrNull(json, n.camera, scene.cameras);
+        json.key("parent");
+        indexOrNull(json, n.parent, scene.nodes);
+        json.key("firstChild");
+        indexOrNull(json, n.firstChild, scene.nodes);
+        json.key("nextSibling");
+        indexOrNull(json, n.nextSibling, scene.nodes);
+        track(json, "positionTrack", n.positionTrack);
+        track(json, "rotationTrack", n.rotationTrack);
+        track(json, "scaleTrack", n.scaleTrack);
+        track(json, "rollTrack", n.rollTrack);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void pose(JsonWriter& json, const Scene& scene, float frame)
+{
+    json.beginObject();
+    number(json, "frame", frame);
+    json.key("meshes");
+    json.beginArray();
+    for (uint32_t i = 0; i < scene.meshCount; ++i) {
+        const Mesh& m = scene.meshes[i];
+        json.beginObject();
+        vector3(json, "position", m.position);
+        quat(json, "rotation", m.rotation);
+        vector3(json, "scale", m.scale);
+        matrix(json, "worldMatrix", m.worldMatrix);
+        json.endObject();
+    }
+    json.endArray();
+    json.key("lights");
+    json.beginArray();
+    for (uint32_t i = 0; i < scene.lightCount; ++i)
+        json.floats(&scene.lights[i].position.x, 3);
+    json.endArray();
+    json.key("camera");
+    if (scene.cameraCount > 0) {
+        const Camera& c = scene.cameras[0];
+        json.beginObject();
+        vector3(json, "position", c.position);
+        vector3(json, "target", c.target);
+        number(json, "roll", c.roll);
+        matrix(json, "viewMatrix", c.viewMatrix);
+        json.endObject();
+    } else {
+        json.null();
+    }
+    json.endObject();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* file = nullptr;
+    const char* pack = nullptr;
+    const char* entry = nullptr;
+    std::vector<float> frames;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--frames" && hasValue) {
+            if (!parseFrames(argv[++i], frames)) {
+                usage();
+                return 2;
+            }
+        } else if (arg == "--pack" && hasValue) {
+            pack = argv[++i];
+        } else if (arg == "--entry" && hasValue) {
+            entry = argv[++i];
+        } else if (arg.rfind("--", 0) != 0 && !file) {
+            file = argv[i];
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    if ((file != nullptr) == (pack != nullptr) || (pack != nullptr) != (entry != nullptr)) {
+        usage();
+        return 2;
+    }
+
+    Scene scene;
+    const int loaded = file ? loadSceneFile(file, scene)
+                            : loadScene(pack, PackDirectory, entry, scene);
+    if (!loaded) {
+        std::fprintf(stderr, "vesk-scene: cannot load %s\n", file ? file : entry);
+        return 1;
+    }
+
+    // The file's own data is printed before any evaluation overwrites camera and light
+    // positions.
+    JsonWriter json;
+    json.beginObject();
+    integer(json, "endFrame", scene.endFrame);
+    meshes(json, scene);
+    materials(json, scene);
+    lights(json, scene);
+    cameras(json, scene);
+    nodes(json, scene);
+    json.key("poses");
+    json.beginArray();
+    for (float frame : frames) {
+        scene.evaluate(frame);
+        pose(json, scene, frame);
+    }
+    json.endArray();
+    json.endObject();
+    std::fputs(json.text().c_str(), stdout);
+    return std::ferror(stdout) ? 1 : 0;
+}
