@@ -13,7 +13,7 @@
 namespace d3d {
 
 // A vertex after the transform, before clipping: clip-space position and the attributes
-// drawing interpolates (colours as 0..255 channels: diffuse r, g, b, a, specular r, g, b).
+// drawing interpolates (colours as 0..255 channels, in the rasteriser's order).
 struct ClipVertex {
     float x, y, z, w;
     float u, v;

@@ -66,12 +66,13 @@ void unpackColours(D3DCOLOR diffuse, D3DCOLOR specular, float* colour)
     colour[4] = float((specular >> 16) & 0xFF);
     colour[5] = float((specular >> 8) & 0xFF);
     colour[6] = float(specular & 0xFF);
+    colour[7] = float(specular >> 24);
 }
 
 D3DCOLOR packColour(const float* c, bool specular)
 {
     const auto ch = [&](int i) { return static_cast<D3DCOLOR>(std::clamp(c[i] + 0.5f, 0.0f, 255.0f)); };
-    return specular ? ch(4) << 16 | ch(5) << 8 | ch(6) : ch(3) << 24 | ch(0) << 16 | ch(1) << 8 | ch(2);
+    return specular ? ch(7) << 24 | ch(4) << 16 | ch(5) << 8 | ch(6) : ch(3) << 24 | ch(0) << 16 | ch(1) << 8 | ch(2);
 }
 
 // Diffuse and specular of a vertex, defaulting as Direct3D does without lighting.

@@ -86,9 +86,10 @@ struct Plane {
 
 constexpr int attributeCount = 3 + colourChannels;  // s, t, w (perspective: s/w, t/w, 1/w), colours
 
+// Compares the channels that are drawn (not the specular alpha).
 bool sameColours(const Vertex& a, const Vertex& b)
 {
-    return std::memcmp(a.colour, b.colour, sizeof a.colour) == 0;
+    return std::equal(a.colour, a.colour + 7, b.colour);
 }
 
 uint32_t packColour(const float* c, int first)

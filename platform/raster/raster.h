@@ -44,8 +44,8 @@ struct Scissor {
     int x0, y0, x1, y1;
 };
 
-// Diffuse r, g, b, a, then specular r, g, b, each 0..255.
-constexpr int colourChannels = 7;
+// Diffuse r, g, b, a, then specular r, g, b and its alpha (carried, never drawn), each 0..255.
+constexpr int colourChannels = 8;
 
 // A vertex in screen space (pixel centres on whole coordinates).
 struct Vertex {
