@@ -4,8 +4,28 @@
 #include <cstdlib>
 #include <jpeglib.h>
 
+namespace {
+
+// A flat block of white has the DC level 127 x 8 = 1016; the decoder gives back
+// round(level x q / 8) + 128, so white survives when the quantised level times q is at
+// least 1012. Some qualities' luminance DC step misses that by a little.
+void keepWhiteExact(JQUANT_TBL* luminance)
+{
+    auto survives = [](unsigned q) { return (1016 + q / 2) / q * q >= 1012; };
+    while (!survives(luminance->quantval[0]))
+        --luminance->quantval[0];
+}
+
+}  // namespace
+
 std::vector<uint8_t> encodeJpeg(int width, int height, int components,
                                 const std::vector<uint8_t>& samples, int quality)
+{
+    return encodeJpeg(width, height, components, samples, quality, quality >= 90);
+}
+
+std::vector<uint8_t> encodeJpeg(int width, int height, int components,
+                                const std::vector<uint8_t>& samples, int quality, bool fullChroma)
 {
     jpeg_compress_struct info {};
     jpeg_error_mgr errors {};
@@ -21,8 +41,8 @@ std::vector<uint8_t> encodeJpeg(int width, int height, int components,
     info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
-    if (quality >= 90) {
-        // Full-resolution chroma keeps thin coloured shapes and pure white exact.
+    keepWhiteExact(info.quant_tbl_ptrs[0]);
+    if (fullChroma) {
         for (int c = 0; c < info.num_components; ++c)
             info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
     }

@@ -5,6 +5,13 @@
 #include <vector>
 
 // `samples` holds width x height pixels of `components` bytes (3: R, G, B; 1: grey), top
-// row first. Quality 100 keeps flat colours exact; lower qualities make smaller files.
+// row first. Quality 100 keeps flat colours exact; lower qualities make smaller files. At
+// every quality a flat white 8x8 block decodes to exactly 255. Colour is kept at full
+// resolution from quality 90 up, else halved both ways.
 std::vector<uint8_t> encodeJpeg(int width, int height, int components,
                                 const std::vector<uint8_t>& samples, int quality);
+
+// The same with the chroma resolution chosen by the caller: full resolution keeps thin
+// coloured shapes sharp and the white around them exact.
+std::vector<uint8_t> encodeJpeg(int width, int height, int components,
+                                const std::vector<uint8_t>& samples, int quality, bool fullChroma);

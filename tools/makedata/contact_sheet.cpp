@@ -1,0 +1,98 @@
+#include "tools/makedata/contact_sheet.h"
+
+#include "assets/datapack.h"
+#include "tools/common/png_writer.h"
+#include "tools/makedata/pictures.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <jpeglib.h>
+#include <stdexcept>
+
+namespace {
+
+Canvas decode(const std::vector<uint8_t>& jpeg)
+{
+    jpeg_decompress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    const int width = static_cast<int>(info.output_width), components = info.output_components;
+    Canvas picture(width, static_cast<int>(info.output_height), Black);
+    std::vector<JSAMPLE> row(static_cast<size_t>(width) * components);
+    while (info.output_scanline < info.output_height) {
+        const int y = static_cast<int>(info.output_scanline);
+        JSAMPROW rows[] {row.data()};
+        jpeg_read_scanlines(&info, rows, 1);
+        for (int x = 0; x < width; ++x) {
+            const JSAMPLE* p = &row[static_cast<size_t>(x) * components];
+            const int last = components - 1;
+            picture.at(x, y) = {p[0] / 255.0f, p[std::min(1, last)] / 255.0f, p[last] / 255.0f};
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return picture;
+}
+
+struct Tile {
+    std::string label;
+    Canvas picture;
+};
+
+}  // namespace
+
+void writeContactSheet(const std::string& path, const DataSet& data, Fonts& fonts)
+{
+    // The stills first, then the animation in order, then the loose opacity map.
+    std::vector<Tile> tiles;
+    for (bool frames : {false, true})
+        for (int row = 0; row < PACK_ENTRY_COUNT; ++row) {
+            const std::string name = PackDirectory[row].name;
+            if (name.ends_with(".JPG") && name.starts_with("TUBLO0") == frames)
+                tiles.push_back({name, decode(data.pack.at(name))});
+        }
+    tiles.push_back({OpacityMapName, decode(data.opacityMap)});
+
+    // Animation frames at half size, tiny pictures doubled, the rest as they are.
+    const int sheetWidth = 1400, gap = 10, labelHeight = 16;
+    struct Placed {
+        const Tile* tile;
+        int x, y, zoomIn, zoomOut;
+    };
+    std::vector<Placed> placed;
+    int x = gap, y = gap, rowHeight = 0;
+    for (const Tile& tile : tiles) {
+        const int zoomIn = tile.picture.width <= 64 ? 2 : 1;
+        const int zoomOut = tile.label.starts_with("TUBLO0") ? 2 : 1;
+        const int w = tile.picture.width * zoomIn / zoomOut, h = tile.picture.height * zoomIn / zoomOut;
+        if (x + w + gap > sheetWidth) {
+            x = gap;
+            y += rowHeight + labelHeight + gap;
+            rowHeight = 0;
+        }
+        placed.push_back({&tile, x, y, zoomIn, zoomOut});
+        x += std::max(w, 90) + gap;
+        rowHeight = std::max(rowHeight, h);
+    }
+    Canvas sheet(sheetWidth, y + rowHeight + labelHeight + gap, rgb(0x7C8288));
+    for (const Placed& p : placed) {
+        const Canvas& picture = p.tile->picture;
+        const int w = picture.width * p.zoomIn / p.zoomOut, h = picture.height * p.zoomIn / p.zoomOut;
+        for (int ty = 0; ty < h; ++ty)
+            for (int tx = 0; tx < w; ++tx) {
+                Colour sum;
+                for (int sy = 0; sy < p.zoomOut; ++sy)
+                    for (int sx = 0; sx < p.zoomOut; ++sx)
+                        sum = sum + picture.at((tx * p.zoomOut + sx) / p.zoomIn, (ty * p.zoomOut + sy) / p.zoomIn);
+                sheet.at(p.x + tx, p.y + ty) = sum * (1.0f / static_cast<float>(p.zoomOut * p.zoomOut));
+            }
+        fonts.regular.draw(sheet, p.tile->label, static_cast<float>(p.x), static_cast<float>(p.y + h + 12),
+                           {10, 1, White, Align::Left});
+    }
+    if (!writePng(path, sheet.width, sheet.height, sheet.toSamples(3)))
+        throw std::runtime_error("cannot write " + path);
+}

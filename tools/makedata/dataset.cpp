@@ -1,0 +1,76 @@
+#include "tools/makedata/dataset.h"
+
+#include "assets/datapack.h"
+#include "tools/common/jpeg_writer.h"
+#include "tools/makedata/figure.h"
+#include "tools/makedata/logo_scene.h"
+#include "tools/makedata/pictures.h"
+#include "tools/makedata/soundtrack.h"
+
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+int rowOf(const std::string& name)
+{
+    for (int row = 0; row < PACK_ENTRY_COUNT; ++row)
+        if (name == PackDirectory[row].name)
+            return row;
+    throw std::runtime_error("not in the directory: " + name);
+}
+
+// The best quality, from `quality` down, whose file fits in `room` bytes.
+std::vector<uint8_t> encodeWithin(const Canvas& picture, int components, size_t room, int quality,
+                                  bool fullChroma)
+{
+    const std::vector<uint8_t> samples = picture.toSamples(components);
+    for (; quality >= 10; quality -= 3) {
+        std::vector<uint8_t> jpeg = encodeJpeg(picture.width, picture.height, components, samples,
+                                               quality, fullChroma);
+        if (jpeg.size() <= room)
+            return jpeg;
+    }
+    throw std::runtime_error("a picture does not fit its room");
+}
+
+struct Still {
+    const char* name;
+    std::function<Canvas(Fonts&)> draw;
+    int quality;
+    bool fullChroma;  // pictures keyed on white keep their colour edges sharp
+};
+
+}  // namespace
+
+DataSet makeDataSet()
+{
+    Fonts fonts;
+    DataSet data;
+    const Still stills[] {
+        {"MIRE.JPG", drawTestCard, 92, true},
+        {"TUBLOPIC.JPG", [](Fonts&) { return drawLandscape(); }, 90, false},
+        {"MUR.JPG", drawWall, 75, false},
+        {"PANNEAU.JPG", drawPanel, 92, true},
+        {"LOGO.JPG", drawSmallLogo, 92, true},
+        {"CREDIT1.JPG", drawCredits1, 92, true},
+        {"CREDIT2.JPG", drawCredits2, 92, true},
+        {"MAT12.JPG", [](Fonts&) { return drawLogoTexture(); }, 85, true},
+        {"KORVELINS.JPG", [](Fonts&) { return drawFilmDirt(); }, 90, true},
+        {"KORVELINS2.JPG", [](Fonts&) { return drawFlash(); }, 90, false},
+    };
+    for (const Still& still : stills)
+        data.pack[still.name] = encodeWithin(still.draw(fonts), 3, packRoom(rowOf(still.name)),
+                                             still.quality, still.fullChroma);
+    for (int i = 0; i < FigureFrameCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "TUBLO%04d.JPG", i);
+        data.pack[name] = encodeWithin(drawFigureFrame(i), 3, packRoom(rowOf(name)), 92, true);
+    }
+    data.pack[SceneEntryName] = writeLogoScene(OpacityMapName);
+    const Canvas opacity = drawLogoOpacity();
+    data.opacityMap = encodeJpeg(opacity.width, opacity.height, 1, opacity.toSamples(1), 95);
+    data.module = writeSoundtrack();
+    return data;
+}

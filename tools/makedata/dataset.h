@@ -1,0 +1,21 @@
+// Everything vesk-makedata writes: the pack's entries, the loose opacity map and the
+// soundtrack.
+#pragma once
+
+#include "tools/makedata/pack_writer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The logo material's opacity map, a loose grey JPEG beside the pack.
+inline constexpr const char* OpacityMapName = "MAT12A.JPG";
+inline constexpr const char* SceneEntryName = "LOGOLUMUNWRAP.3DS";
+
+struct DataSet {
+    PackContents pack;
+    std::vector<uint8_t> opacityMap;
+    std::vector<uint8_t> module;
+};
+
+DataSet makeDataSet();

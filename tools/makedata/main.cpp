@@ -1,0 +1,59 @@
+// vesk-makedata [--sheet FILE.png] DIR: writes the stand-in show data into DIR.
+#include "tools/makedata/contact_sheet.h"
+#include "tools/makedata/dataset.h"
+#include "tools/makedata/pictures.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0 || !written)
+        throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string sheet, folder;
+    bool understood = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--sheet" && i + 1 < argc)
+            sheet = argv[++i];
+        else if (folder.empty() && !arg.starts_with("-"))
+            folder = arg;
+        else
+            understood = false;
+    }
+    if (!understood || folder.empty()) {
+        std::fprintf(stderr, "usage: vesk-makedata [--sheet FILE.png] DIR\n");
+        return 2;
+    }
+    try {
+        const DataSet data = makeDataSet();
+        std::filesystem::create_directories(folder);
+        writeFile(folder + "/datas.pac", buildPack(data.pack));
+        writeFile(folder + "/" + OpacityMapName, data.opacityMap);
+        writeFile(folder + "/Musiques.mo3", data.module);
+        if (!sheet.empty()) {
+            Fonts fonts;
+            writeContactSheet(sheet, data, fonts);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vesk-makedata: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
