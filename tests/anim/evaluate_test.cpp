@@ -1,55 +1,12 @@
 // Scene evaluation: segment search, the samplers, spins, the hierarchy, the view matrix,
 // and that posing allocates nothing.
 #include "scene3ds/load.h"
+#include "tests/support/allocation_counter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-int allocations = 0;
-
-}  // namespace
-
-// The replacements pair malloc with free; GCC cannot see that through operator new.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -304,8 +261,8 @@ TEST(Evaluation, AllocatesNothing)
     Scene scene;
     ASSERT_EQ(loadSceneFile(VESK_CORPUS_DIR "/3ds/CameraRollAnimWithChildObject.3ds", scene), 1);
     ASSERT_GT(scene.nodeCount, 0u);
-    const int before = allocations;
+    allocations::startCounting();
     for (float frame = -1; frame < 120; frame += 0.5f)
         scene.evaluate(frame);
-    EXPECT_EQ(allocations, before);
+    EXPECT_EQ(allocations::stopCounting(), 0);
 }
