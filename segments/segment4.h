@@ -1,12 +1,44 @@
-// Placeholder until the segment is built: it keeps the show's clock running by presenting.
+// The 3D logo scene over white, looping without end: credits pictures fading in and out of
+// white in an 18-second cycle, eight flashes per cycle, a wireframe echo of the first mesh
+// and the dirt multiplied over each frame.
 #pragma once
 
+#include "anim/math.h"
 #include "display/display.h"
 
+struct Scene;
+struct Texture;
+
 struct Segment4 {
-    void load() {}
-    void start() {}
-    void render() { display->present(); }
+    Segment4() = default;
+    Segment4(const Segment4&) = delete;
+    Segment4& operator=(const Segment4&) = delete;
+    ~Segment4();
+
+    // A scene that cannot be loaded shows "beurk", releases the display and ends the show
+    // before its first frame.
+    void load();
+    void start();
+    void render();
+
+    // The fade level of a time in the cycle, at most 255.
+    static uint32_t fadeLevel(float t);
 
     Display* display = nullptr;
+    Matrix4 projection {};
+    Scene* scene = nullptr;
+    Texture* dirt = nullptr;
+    Texture* credit1 = nullptr;
+    Texture* credit2 = nullptr;
+    Texture* flash = nullptr;
+    float frame = 0.0f;           // animation frame to evaluate on the next frame
+    float animationStart = 0.0f;  // show time of animation frame 0
+    float ghostStart = 0.0f;      // base of the wireframe-copy windows
+    float cycleStart = 0.0f;      // show time the current 18-second cycle began
+
+private:
+    void drawCredits(float t);
+    void fadeCredits(float t);
+    void drawWireframeCopy();
+    void drawDirt();
 };
