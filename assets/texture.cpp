@@ -1,0 +1,447 @@
+#include "assets/texture.h"
+
+#include "assets/datapack.h"
+#include "platform/pixel_layout.h"
+#include "platform/win32.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <jpeglib.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Larger pictures or maps are refused rather than allocated: the show's are at most 320x240,
+// and a hostile header could otherwise ask for gigabytes.
+constexpr JDIMENSION MAX_PICTURE_SIDE = 4096;
+
+void showLoadError(const char* name)
+{
+    char text[300];
+    std::snprintf(text, sizeof text, "error while loading: %s", name);
+    MessageBoxA(nullptr, text, "z", MB_OK);
+}
+
+// Only a plain file name in the working directory that names a regular file is opened.
+FILE* openLooseFile(const char* name)
+{
+    if (!name || !*name || std::strchr(name, '/') || std::strchr(name, '\\') ||
+        std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return nullptr;
+    FILE* file = std::fopen(name, "rb");
+    struct stat status {};
+    if (file && (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode))) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+// Reads the header and starts decompression with the library's defaults; false, with the
+// decompressor destroyed, for a picture too large to hold.
+bool startDecompress(jpeg_decompress_struct& info, jpeg_error_mgr& errors, FILE* stream)
+{
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, stream);
+    jpeg_read_header(&info, TRUE);
+    if (info.image_width > MAX_PICTURE_SIDE || info.image_height > MAX_PICTURE_SIDE) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_start_decompress(&info);
+    return true;
+}
+
+// Locks a whole surface, retrying while it is still drawing.
+bool lockSurface(IDirectDrawSurface7* surface, DDSURFACEDESC2& desc)
+{
+    desc = {};
+    desc.dwSize = sizeof desc;
+    HRESULT result;
+    do {
+        result = surface->Lock(nullptr, &desc, 0, nullptr);
+    } while (result == DDERR_WASSTILLDRAWING);
+    return SUCCEEDED(result) && desc.lpSurface;
+}
+
+// Bytes per pixel of the 16- and 32-bit formats the copies address; 0 for any other.
+uint32_t pixelBytes(const DDPIXELFORMAT& format)
+{
+    return format.dwRGBBitCount == 32 ? 4 : format.dwRGBBitCount == 16 ? 2 : 0;
+}
+
+uint32_t loadPixel(const uint8_t* at, uint32_t bytes)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, at, bytes);
+    return value;
+}
+
+void storePixel(uint8_t* at, uint32_t bytes, uint32_t value)
+{
+    std::memcpy(at, &value, bytes);
+}
+
+// Writes alphaAt(x, y, width, height) into the alpha bits of every pixel of `surface`, the
+// locked size given along. On the 32-bit formats with alpha these are bits 24-31; a 16-bit
+// format with alpha gets the value narrowed into its alpha mask, and a format without alpha
+// is left alone.
+template <typename AlphaAt>
+void writeAlpha(IDirectDrawSurface7* surface, AlphaAt alphaAt)
+{
+    DDSURFACEDESC2 desc;
+    if (!lockSurface(surface, desc))
+        return;
+    const DWORD mask = desc.ddpfPixelFormat.dwRGBAlphaBitMask;
+    const uint32_t bytes = pixelBytes(desc.ddpfPixelFormat);
+    if (mask != 0 && bytes != 0) {
+        for (DWORD y = 0; y < desc.dwHeight; ++y) {
+            uint8_t* row = static_cast<uint8_t*>(desc.lpSurface) + static_cast<size_t>(y) * desc.lPitch;
+            for (DWORD x = 0; x < desc.dwWidth; ++x) {
+                uint8_t* at = row + static_cast<size_t>(x) * bytes;
+                const uint32_t alpha = alphaAt(x, y, desc.dwWidth, desc.dwHeight);
+                storePixel(at, bytes, (loadPixel(at, bytes) & ~mask) | platform::narrowChannel(alpha, mask));
+            }
+        }
+    }
+    surface->Unlock(nullptr);
+}
+
+// A system-memory surface of the picture's size in the texture surface's format, and the
+// DirectDraw object behind it; on failure nothing is left held.
+HRESULT createScratch(IDirectDrawSurface7* texture, uint32_t width, uint32_t height,
+                      IDirectDraw7** directDraw, IDirectDrawSurface7** scratch)
+{
+    *scratch = nullptr;
+    HRESULT result = texture->GetDDInterface(reinterpret_cast<void**>(directDraw));
+    if (FAILED(result))
+        return result;
+    DDSURFACEDESC2 desc {};
+    desc.dwSize = sizeof desc;
+    texture->GetSurfaceDesc(&desc);
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT | DDSD_TEXTURESTAGE;
+    desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
+    desc.ddsCaps.dwCaps2 = 0;
+    result = (*directDraw)->CreateSurface(&desc, scratch, nullptr);
+    if (FAILED(result)) {
+        (*directDraw)->Release();
+        *scratch = nullptr;
+    }
+    return result;
+}
+
+// Stretches the filled scratch surface over the whole texture, then lets both go.
+void finishScratch(IDirectDrawSurface7* texture, IDirectDraw7* directDraw, IDirectDrawSurface7* scratch)
+{
+    texture->Blt(nullptr, scratch, nullptr, DDBLT_WAIT, nullptr);
+    scratch->Release();
+    directDraw->Release();
+}
+
+}  // namespace
+
+Texture::~Texture()
+{
+    if (surface)
+        surface->Release();
+}
+
+HRESULT Texture::load(IDirect3DDevice7* target, const char* name, uint32_t flags)
+{
+    device = target;
+    loadFlags = flags;
+    withAlpha = (flags & TEXLOAD_ALPHA) ? 1 : 0;
+    // A picture that could not be read leaves the texture without a surface; a name that
+    // is not a JPEG name still goes on with the zero sizes.
+    if (decodeFile(name) != E_FAIL)
+        createSurface();
+    return S_OK;
+}
+
+HRESULT Texture::decodeFile(const char* name)
+{
+    const char* dot = name ? std::strrchr(name, '.') : nullptr;
+    if (!dot || (lstrcmpiA(dot, ".jpg") != 0 && lstrcmpiA(dot, ".jpeg") != 0))
+        return E_NOTIMPL;
+    return decodeJpegFromPack(name);
+}
+
+HRESULT Texture::decodeJpegFromPack(const char* name)
+{
+    uint32_t size = 0;
+    FILE* stream = openPackEntry(DataPack, PackDirectory, name, &size);
+    if (!stream) {
+        showLoadError(name);
+        return E_FAIL;
+    }
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    if (!startDecompress(info, errors, stream)) {
+        std::fclose(stream);
+        return E_FAIL;
+    }
+
+    const size_t stride = (static_cast<size_t>(info.output_width) * 3 + 3) & ~size_t {3};
+    bgrPixels.assign(stride * info.output_height, 0);
+    width = info.output_width;
+    height = info.output_height;
+    bitCount = 32;
+
+    // A grey (or four-sample) picture is read with its own sample step, so the row buffer
+    // holds what the library writes and a grey sample stands for all three channels.
+    const int step = info.output_components;
+    const int green = step >= 3 ? 1 : 0;
+    const int blue = step >= 3 ? 2 : 0;
+    const JDIMENSION rowBytes =
+        static_cast<JDIMENSION>(std::max(stride, static_cast<size_t>(info.output_width) * step));
+    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, rowBytes, 1);
+    size_t offset = (static_cast<size_t>(height) - 1) * stride;
+    while (info.output_scanline < info.output_height) {
+        jpeg_read_scanlines(&info, row, 1);
+        const JSAMPLE* source = row[0];
+        uint8_t* target = &bgrPixels[offset];
+        for (uint32_t x = 0; x < width; ++x, source += step) {
+            target[3 * x] = source[blue];
+            target[3 * x + 1] = source[green];
+            target[3 * x + 2] = source[0];
+        }
+        offset -= stride;
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(stream);
+
+    if (withAlpha) {
+        packedPixels.assign(static_cast<size_t>(width) * height, 0);
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint8_t* bgr = &bgrPixels[(static_cast<size_t>(height) - 1 - y) * stride];
+            for (uint32_t x = 0; x < width; ++x, bgr += 3)
+                packedPixels[static_cast<size_t>(y) * width + x] =
+                    ((static_cast<uint32_t>(bgr[2]) * 256 + bgr[1]) * 256 + bgr[0]) * 256;
+        }
+        bgrPixels = {};
+    }
+    return 0;
+}
+
+HRESULT Texture::createSurface()
+{
+    if (!device)
+        return E_INVALIDARG;
+    D3DDEVICEDESC7 caps {};
+    if (FAILED(device->GetCaps(&caps)))
+        return E_FAIL;
+
+    DDSURFACEDESC2 desc {};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT | DDSD_TEXTURESTAGE;
+    desc.dwTextureStage = textureStage;
+    desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+    if (caps.deviceGUID == IID_IDirect3DHALDevice || caps.deviceGUID == IID_IDirect3DTnLHalDevice) {
+        desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+        desc.ddsCaps.dwCaps2 = DDSCAPS2_TEXTUREMANAGE;
+    } else {
+        desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
+    }
+
+    const DWORD textureCaps = caps.dpcTriCaps.dwTextureCaps;
+    DWORD w = width;
+    DWORD h = height;
+    if (textureCaps & D3DPTEXTURECAPS_POW2) {
+        w = 1;
+        while (w < width)
+            w <<= 1;
+        h = 1;
+        while (h < height)
+            h <<= 1;
+    }
+    const DWORD maxWidth = caps.dwMaxTextureWidth ? caps.dwMaxTextureWidth : 256;
+    const DWORD maxHeight = caps.dwMaxTextureHeight ? caps.dwMaxTextureHeight : 256;
+    w = std::min(w, maxWidth);
+    h = std::min(h, maxHeight);
+    if (textureCaps & D3DPTEXTURECAPS_SQUAREONLY)
+        w = h = std::max(w, h);
+    desc.dwWidth = w;
+    desc.dwHeight = h;
+
+    IDirectDrawSurface7* renderTarget = nullptr;
+    if (FAILED(device->GetRenderTarget(&renderTarget)) || !renderTarget)
+        return E_FAIL;
+    DDSURFACEDESC2 targetDesc {};
+    targetDesc.dwSize = sizeof targetDesc;
+    renderTarget->GetSurfaceDesc(&targetDesc);
+    FormatRequest request;
+    request.bitCount = withAlpha ? 32 : targetDesc.ddpfPixelFormat.dwRGBBitCount;
+    request.wantAlpha = withAlpha;
+    request.wantPalette = bitCount <= 8 ? 1 : 0;
+    request.format = &desc.ddpfPixelFormat;
+    device->EnumTextureFormats(matchTextureFormat, &request);
+    if (!request.found) {
+        request.wantPalette = 0;
+        request.bitCount = 16;
+        device->EnumTextureFormats(matchTextureFormat, &request);
+    }
+    if (!request.found) {
+        renderTarget->Release();
+        return E_FAIL;
+    }
+
+    IDirectDraw7* directDraw = nullptr;
+    HRESULT result = renderTarget->GetDDInterface(reinterpret_cast<void**>(&directDraw));
+    renderTarget->Release();
+    if (FAILED(result))
+        return result;
+    result = directDraw->CreateSurface(&desc, &surface, nullptr);
+    directDraw->Release();
+    if (FAILED(result)) {
+        surface = nullptr;
+        return result;
+    }
+    return withAlpha ? copyPacked() : copyThroughGdi();
+}
+
+HRESULT matchTextureFormat(DDPIXELFORMAT* format, void* context)
+{
+    auto* request = static_cast<FormatRequest*>(context);
+    if (!format || !request)
+        return D3DENUMRET_OK;
+    if (format->dwFlags & (DDPF_LUMINANCE | DDPF_BUMPLUMINANCE | DDPF_BUMPDUDV))
+        return D3DENUMRET_OK;
+    if (request->wantPalette) {
+        if (!(format->dwFlags & DDPF_PALETTEINDEXED8))
+            return D3DENUMRET_OK;
+    } else {
+        // A 4-bit alpha in the top nibble of a 16-bit word is never used.
+        if (format->dwRGBBitCount < 16 || format->dwFourCC != 0 || format->dwRGBAlphaBitMask == 0xF000)
+            return D3DENUMRET_OK;
+        const bool hasAlpha = (format->dwFlags & DDPF_ALPHAPIXELS) != 0;
+        if (hasAlpha != (request->wantAlpha != 0) || format->dwRGBBitCount != request->bitCount)
+            return D3DENUMRET_OK;
+    }
+    std::memcpy(request->format, format, sizeof(DDPIXELFORMAT));
+    request->found = 1;
+    return D3DENUMRET_CANCEL;
+}
+
+HRESULT Texture::copyThroughGdi()
+{
+    if (!surface)
+        return E_FAIL;
+    IDirectDraw7* directDraw = nullptr;
+    IDirectDrawSurface7* scratch = nullptr;
+    const HRESULT result = createScratch(surface, width, height, &directDraw, &scratch);
+    if (FAILED(result))
+        return result;
+
+    // Room for 256 colour entries after the header, as a palette bitmap would need.
+    struct {
+        BITMAPINFO info;
+        RGBQUAD moreColours[255];
+    } header {};
+    header.info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    header.info.bmiHeader.biWidth = static_cast<LONG>(width);
+    header.info.bmiHeader.biHeight = static_cast<LONG>(height);
+    header.info.bmiHeader.biPlanes = 1;
+    header.info.bmiHeader.biBitCount = 24;
+    header.info.bmiHeader.biCompression = BI_RGB;
+    HDC dc = nullptr;
+    if (SUCCEEDED(scratch->GetDC(&dc))) {
+        StretchDIBits(dc, 0, 0, static_cast<int>(width), static_cast<int>(height), 0, 0,
+                      static_cast<int>(width), static_cast<int>(height), bgrPixels.data(), &header.info,
+                      DIB_RGB_COLORS, SRCCOPY);
+        scratch->ReleaseDC(dc);
+    }
+    finishScratch(surface, directDraw, scratch);
+    return 0;
+}
+
+HRESULT Texture::copyPacked()
+{
+    if (!surface)
+        return 0;
+    IDirectDraw7* directDraw = nullptr;
+    IDirectDrawSurface7* scratch = nullptr;
+    if (FAILED(createScratch(surface, width, height, &directDraw, &scratch)))
+        return 0;
+    DDSURFACEDESC2 desc;
+    if (!lockSurface(scratch, desc)) {
+        scratch->Release();
+        directDraw->Release();
+        return 0;
+    }
+    const DDPIXELFORMAT& f = desc.ddpfPixelFormat;
+    const uint32_t bytes = pixelBytes(f);
+    // The scratch surface has the picture's size; the bounds only guard against a surface
+    // or pixel array that does not.
+    const DWORD rows = std::min<DWORD>(desc.dwHeight, height);
+    const DWORD columns = std::min<DWORD>(desc.dwWidth, width);
+    if (bytes != 0 && packedPixels.size() == static_cast<size_t>(width) * height) {
+        for (DWORD y = 0; y < rows; ++y) {
+            uint8_t* row = static_cast<uint8_t*>(desc.lpSurface) + static_cast<size_t>(y) * desc.lPitch;
+            for (DWORD x = 0; x < columns; ++x) {
+                const uint32_t p = packedPixels[static_cast<size_t>(y) * width + x];
+                const uint32_t value = platform::narrowChannel(p >> 24, f.dwRBitMask) +
+                                       platform::narrowChannel((p >> 16) & 0xFF, f.dwGBitMask) +
+                                       platform::narrowChannel((p >> 8) & 0xFF, f.dwBBitMask) +
+                                       platform::narrowChannel(p & 0xFF, f.dwRGBAlphaBitMask);
+                storePixel(row + static_cast<size_t>(x) * bytes, bytes, value);
+            }
+        }
+    }
+    scratch->Unlock(nullptr);
+    finishScratch(surface, directDraw, scratch);
+    return 0;
+}
+
+HRESULT Texture::loadAlphaMap(const char* path)
+{
+    FILE* file = openLooseFile(path);
+    if (!file) {
+        showLoadError(path ? path : "");
+        return 0;
+    }
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    if (!startDecompress(info, errors, file)) {
+        std::fclose(file);
+        return 0;
+    }
+    const JDIMENSION mapWidth = info.output_width;
+    const JDIMENSION mapHeight = info.output_height;
+    if (mapWidth != width || mapHeight != height)
+        MessageBoxA(nullptr, "Alpha Maps and Textures must have same sizes", "z", MB_OK);
+
+    const size_t rowBytes = static_cast<size_t>(mapWidth) * info.output_components;
+    std::vector<JSAMPROW> rows(mapHeight);
+    std::vector<JSAMPLE> samples(rowBytes * mapHeight);
+    for (JDIMENSION i = 0; i < mapHeight; ++i)
+        rows[i] = samples.data() + i * rowBytes;
+    while (info.output_scanline < mapHeight)
+        jpeg_read_scanlines(&info, rows.data() + info.output_scanline, mapHeight - info.output_scanline);
+    std::fclose(file);
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+
+    // The map is laid over the whole surface as the blit laid the picture: 1:1 when surface,
+    // picture and map agree, stretched by nearest neighbour otherwise, never read outside.
+    if (surface && mapWidth > 0 && mapHeight > 0) {
+        writeAlpha(surface, [&](DWORD x, DWORD y, DWORD surfaceWidth, DWORD surfaceHeight) {
+            const size_t mapX = static_cast<uint64_t>(x) * mapWidth / surfaceWidth;
+            const size_t mapY = static_cast<uint64_t>(y) * mapHeight / surfaceHeight;
+            return static_cast<uint32_t>(rows[mapY][mapX]);
+        });
+    }
+    return 0;
+}
+
+void Texture::setUniformAlpha(float alpha)
+{
+    if (bitCount != 32 || !surface || !(alpha >= 0.0f && alpha <= 1.0f))
+        return;
+    const uint32_t value = static_cast<uint32_t>(alpha * 255.0f);
+    writeAlpha(surface, [value](DWORD, DWORD, DWORD, DWORD) { return value; });
+}
