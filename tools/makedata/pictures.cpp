@@ -196,34 +196,36 @@ Canvas drawPanel(Fonts& fonts)
             c = rgb(0x9AA3AD) * (0.55f + 0.6f * (1 - u * u) - 0.2f * u);
             return std::max(std::fabs(p.x - x) - 5, std::max(140 - p.y, p.y - 197.5f));
         });
-    // The board: a dark frame round a deep gradient, hazard stripes along its foot.
-    fillBox(panel, {10, 76}, {180, 78}, rgb(0x20232A), 9);
-    paint(panel, 14, 80, 186, 150, [](Vec2 p, Colour& c) {
+    // The board: a dark frame round a deep gradient, hazard stripes along its foot. It
+    // starts on a block boundary, so the white above it, in the drawn rows, stays exact.
+    fillBox(panel, {10, 80}, {180, 76}, rgb(0x20232A), 9);
+    paint(panel, 14, 84, 186, 152, [](Vec2 p, Colour& c) {
         c = mix(rgb(0x1B2A6B), rgb(0x6A1F7A), (p.x - 14) / 172);
-        c = c * (1.1f - 0.3f * (p.y - 80) / 70);
-        return distanceToBox(p, {100, 115}, {86, 35}, 6);
+        c = c * (1.1f - 0.3f * (p.y - 84) / 68);
+        return distanceToBox(p, {100, 118}, {86, 34}, 6);
     });
-    paint(panel, 14, 136, 186, 150, [](Vec2 p, Colour& c) {
+    paint(panel, 14, 138, 186, 152, [](Vec2 p, Colour& c) {
         const bool yellow = std::fmod(p.x + p.y + 400, 14.0f) < 7;
         c = yellow ? rgb(0xFFC928) : rgb(0x17171C);
-        return std::max(distanceToBox(p, {100, 115}, {86, 35}, 6), 137 - p.y);
+        return std::max(distanceToBox(p, {100, 118}, {86, 34}, 6), 139 - p.y);
     });
-    fonts.bold.draw(panel, "VESK", 102, 120, {36, 1.05f, rgb(0x0D0D18), Align::Centre});
-    fonts.bold.draw(panel, "VESK", 100, 118, {36, 1.05f, rgb(0xFFD23F), Align::Centre});
-    fonts.condensed.draw(panel, "3D ZONE AHEAD", 100, 133, {12, 1.1f, White, Align::Centre});
-    for (Vec2 bolt : {Vec2 {20, 86}, Vec2 {180, 86}, Vec2 {20, 144}, Vec2 {180, 144}})
+    fonts.bold.draw(panel, "VESK", 102, 123, {36, 1.05f, rgb(0x0D0D18), Align::Centre});
+    fonts.bold.draw(panel, "VESK", 100, 121, {36, 1.05f, rgb(0xFFD23F), Align::Centre});
+    fonts.condensed.draw(panel, "3D ZONE AHEAD", 100, 135, {12, 1.1f, White, Align::Centre});
+    for (Vec2 bolt : {Vec2 {20, 90}, Vec2 {180, 90}, Vec2 {20, 146}, Vec2 {180, 146}})
         fillCircle(panel, bolt, 2.2f, rgb(0xC8CDD4));
     return panel;
 }
 
 Canvas drawSmallLogo(Fonts& fonts)
 {
+    // The badge covers whole 8x8 blocks, so the white beside and below it stays exact.
     Canvas logo(44, 22, White);
-    paint(logo, 0, 0, 44, 22, [](Vec2 p, Colour& c) {
-        c = mix(rgb(0xD6246E), rgb(0xFF8A1F), p.x / 44);
-        return distanceToBox(p, {22, 11}, {21, 10}, 5);
+    paint(logo, 0, 0, 40, 16, [](Vec2 p, Colour& c) {
+        c = mix(rgb(0xD6246E), rgb(0xFF8A1F), p.x / 40);
+        return -1.0f;
     });
-    fonts.bold.draw(logo, "VESK", 22, 15.5f, {11, 1, White, Align::Centre});
+    fonts.bold.draw(logo, "VESK", 20, 12.5f, {10.5f, 1, White, Align::Centre});
     return logo;
 }
 
@@ -244,17 +246,17 @@ Canvas drawCredits2(Fonts& fonts)
     Canvas credits(256, 128, White);
     const Colour ink = rgb(0x14142A);
     const float stretch = 0.95f;
-    fonts.bold.draw(credits, "CREDITS", 128, 20, {17, stretch * 1.2f, ink, Align::Centre});
+    fonts.bold.draw(credits, "CREDITS", 128, 23, {17, stretch * 1.2f, ink, Align::Centre});
     const char* lines[][2] {{"code", "the VeskViewer team"},
                             {"pictures", "drawn in C++"},
                             {"3D logo", "extruded by code"},
                             {"music", "a synthesised XM"},
                             {"thanks", "for watching!"}};
-    float y = 44;
+    float y = 46;
     for (const auto& line : lines) {
         fonts.regular.draw(credits, line[0], 100, y, {12.5f, stretch, ink, Align::Right});
         fonts.bold.draw(credits, line[1], 110, y, {12.5f, stretch, ink, Align::Left});
-        y += 19;
+        y += 18.5f;
     }
     return credits;
 }
