@@ -24,8 +24,13 @@ bool SdlBackend::openScreen(int width, int height)
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    window = SDL_CreateWindow("VeskViewer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Sized to the desktop as well, so it covers the screen even where no window manager
+    // honours the full-screen request.
+    SDL_DisplayMode desktop {};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0)
+        desktop = {0, width, height, 0, nullptr};
+    window = SDL_CreateWindow("VeskViewer", 0, 0, desktop.w, desktop.h,
+                              SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
     if (window) {
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!renderer)
