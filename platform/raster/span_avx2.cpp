@@ -1,0 +1,3 @@
+// The span routines for processors with AVX2.
+#define VESK_SPAN_ISA avx2
+#include "platform/raster/span_routines.inc"
