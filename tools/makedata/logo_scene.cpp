@@ -203,8 +203,8 @@ std::vector<uint8_t> writeLogoScene(const std::string& opacityMapName)
             w.chunk(0x4000, [&] {
                 w.text("CAMERA01");
                 w.chunk(0x4700, [&] {
-                    w.point(0, -250, 25);
-                    w.point(0, 0, -12);
+                    w.point(0, -300, 30);
+                    w.point(0, 0, -24);
                     w.f32(0);   // bank
                     w.f32(50);  // lens
                     w.chunk(0x4720, [&] { w.f32(1); w.f32(2000); });  // ranges
@@ -242,18 +242,19 @@ std::vector<uint8_t> writeLogoScene(const std::string& opacityMapName)
                 writeTrack(w, 0xB021, spin);
                 writeTrack(w, 0xB022, {{0, {1, 1, 1}}});
             });
-            // The camera swoops in rolling, then drifts round the logo and back.
+            // The camera swoops in rolling, then drifts round the logo and back; it looks below
+    // the logo, which so floats above the credits.
             w.chunk(0xB004, [&] {
                 writeNodeHeader(w, 2, "CAMERA01", 0xFFFF);
-                writeTrack(w, 0xB020, positions({{0, {0, 0, -2}}, {60, {0, 0, -12}, held},
-                                                 {180, {0, 0, -6}}, {300, {0, 0, -12}, held}}));
+                writeTrack(w, 0xB020, positions({{0, {0, 0, -8}}, {60, {0, 0, -24}, held},
+                                                 {180, {0, 0, -18}}, {300, {0, 0, -24}, held}}));
             });
             w.chunk(0xB003, [&] {
                 writeNodeHeader(w, 3, "CAMERA01", 0xFFFF);
-                writeTrack(w, 0xB020, positions({{0, {-60, -560, 170}}, {30, {-40, -360, 80}, eased},
-                                                 {60, {0, -250, 25}, held}, {120, {70, -235, 10}},
-                                                 {180, {0, -225, -5}}, {240, {-70, -235, 10}},
-                                                 {300, {0, -250, 25}, held}}));
+                writeTrack(w, 0xB020, positions({{0, {-60, -640, 190}}, {30, {-40, -420, 90}, eased},
+                                                 {60, {0, -300, 30}, held}, {120, {80, -285, 12}},
+                                                 {180, {0, -275, -5}}, {240, {-80, -285, 12}},
+                                                 {300, {0, -300, 30}, held}}));
                 writeTrack(w, 0xB023, {{0, {45}}});
                 writeTrack(w, 0xB024, {{0, {-40}}, {60, {0}, held}, {120, {6}}, {240, {-6}},
                                        {300, {0}, held}});

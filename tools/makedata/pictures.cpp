@@ -294,20 +294,20 @@ Canvas drawFilmDirt()
     Canvas dirt(256, 256, White);
     Random random(77);
     // Specks of dust, most tiny, a few larger blotches.
-    for (int i = 0; i < 70; ++i) {
+    for (int i = 0; i < 45; ++i) {
         const Vec2 at {random.uniform(0, 256), random.uniform(0, 256)};
-        const float size = i < 60 ? random.uniform(0.4f, 1.4f) : random.uniform(1.8f, 3.2f);
-        const float darkness = random.uniform(0.25f, 0.65f);
-        fillCircle(dirt, at, size, Colour {darkness, darkness, darkness * 0.95f});
+        const float size = i < 40 ? random.uniform(0.4f, 1.1f) : random.uniform(1.5f, 2.4f);
+        const float shade = random.uniform(0.4f, 0.8f);
+        fillCircle(dirt, at, size, Colour {shade, shade, shade * 0.95f});
     }
     // Hairs: thin wandering curves.
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
         Vec2 p {random.uniform(20, 236), random.uniform(20, 236)};
         float angle = random.uniform(0, 2 * Pi);
         const float bend = random.uniform(-0.25f, 0.25f);
         for (int step = 0; step < 14; ++step) {
             const Vec2 q {p.x + 3 * std::cos(angle), p.y + 3 * std::sin(angle)};
-            strokeLine(dirt, p, q, 0.9f, rgb(0x4A4640), 0.8f);
+            strokeLine(dirt, p, q, 0.8f, rgb(0x7A756C), 0.8f);
             p = q;
             angle += bend + 0.15f * std::sin(static_cast<float>(step));
         }
@@ -318,7 +318,7 @@ Canvas drawFilmDirt()
         for (int y = 0; y < 256; y += 4) {
             const float x0 = x + wobble * std::sin(static_cast<float>(y) * 0.03f);
             const float x1 = x + wobble * std::sin(static_cast<float>(y + 4) * 0.03f);
-            strokeLine(dirt, {x0, static_cast<float>(y)}, {x1, static_cast<float>(y + 4)}, 0.8f, rgb(0xA8A49C), 0.7f);
+            strokeLine(dirt, {x0, static_cast<float>(y)}, {x1, static_cast<float>(y + 4)}, 0.7f, rgb(0xC4C0B8), 0.6f);
         }
     }
     return dirt;
