@@ -2,7 +2,10 @@
 // floor under a sunset sky with distant hills.
 #include "tools/makedata/pictures.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -63,6 +66,23 @@ Hit trace(V3 origin, V3 direction)
     return hit;
 }
 
+// The skyline's elevations, far and near range, sampled once round the horizon.
+std::pair<float, float> hillsAt(float azimuth)
+{
+    constexpr int Steps = 4096;
+    static const auto table = [] {
+        std::vector<std::pair<float, float>> t(Steps + 1);
+        for (int i = 0; i <= Steps; ++i) {
+            const float a = -3.14159265f + 6.2831853f * static_cast<float>(i) / Steps;
+            t[i] = {0.05f + 0.07f * fractalNoise(a * 3 + 10, 0.5f, 4, 21),
+                    0.02f + 0.06f * fractalNoise(a * 5, 2.5f, 4, 22)};
+        }
+        return t;
+    }();
+    const float at = (azimuth + 3.14159265f) / 6.2831853f * Steps;
+    return table[static_cast<size_t>(std::clamp(at, 0.0f, static_cast<float>(Steps)))];
+}
+
 Colour sky(V3 d)
 {
     const float elevation = std::asin(std::max(-1.0f, std::min(1.0f, d.y)));
@@ -78,8 +98,7 @@ Colour sky(V3 d)
     if (fromCentre < sunRadius && bands < 0.35f)
         c = mix(rgb(0xFFE9A0), rgb(0xFF7A50), clamp01((SunElevation + sunRadius - elevation) / (2 * sunRadius)));
     // Two ranges of hills, the far one hazier.
-    const float far = 0.05f + 0.07f * fractalNoise(azimuth * 3 + 10, 0.5f, 4, 21);
-    const float near = 0.02f + 0.06f * fractalNoise(azimuth * 5, 2.5f, 4, 22);
+    const auto [far, near] = hillsAt(azimuth);
     if (elevation < far)
         c = mix(c, rgb(0x7A3A6E), 0.75f);
     if (elevation < near)

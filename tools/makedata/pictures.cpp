@@ -22,18 +22,26 @@ Canvas textMask(Font& font, int width, int height, const std::string& text, floa
 // The mask grown by `radius` pixels (the largest value within a disc).
 Canvas dilate(const Canvas& mask, int radius)
 {
+    struct Tap {
+        int dx, dy;
+        float weight;  // soft edge of the disc
+    };
+    std::vector<Tap> disc;
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const float weight = clamp01(static_cast<float>(radius) + 0.5f - std::hypot(float(dx), float(dy)));
+            if (weight > 0)
+                disc.push_back({dx, dy, weight});
+        }
     Canvas out(mask.width, mask.height, Black);
     for (int y = 0; y < mask.height; ++y)
         for (int x = 0; x < mask.width; ++x) {
             float best = 0;
-            for (int dy = -radius; dy <= radius; ++dy)
-                for (int dx = -radius; dx <= radius; ++dx) {
-                    const int sx = x + dx, sy = y + dy;
-                    if (sx < 0 || sy < 0 || sx >= mask.width || sy >= mask.height)
-                        continue;
-                    const float fall = clamp01(static_cast<float>(radius) + 0.5f - std::hypot(float(dx), float(dy)));
-                    best = std::max(best, mask.at(sx, sy).r * fall);
-                }
+            for (const Tap& t : disc) {
+                const int sx = x + t.dx, sy = y + t.dy;
+                if (sx >= 0 && sy >= 0 && sx < mask.width && sy < mask.height)
+                    best = std::max(best, mask.at(sx, sy).r * t.weight);
+            }
             out.at(x, y) = {best, best, best};
         }
     return out;
