@@ -52,7 +52,7 @@ DeviceCore::DeviceCore(IDirectDrawSurface7* renderTarget, const D3DDEVICEDESC7& 
 
 VertexBufferCore::VertexBufferCore(const VertexLayout& layout, DWORD vertexCount)
     : layout(layout), vertices(static_cast<size_t>(layout.size) * vertexCount),
-      clip(layout.transformed ? vertexCount : 0)
+      processed(layout.transformed ? vertexCount : 0)
 {
 }
 

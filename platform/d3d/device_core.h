@@ -20,6 +20,22 @@ struct ClipVertex {
     float colour[raster::colourChannels];
 };
 
+// The viewport mapping of a transform, and the guard band: x and y are clipped at
+// +-guard x w, which keeps every projected position within the rasteriser's range; the
+// scissor does the rest.
+struct Projection {
+    float x, y, halfWidth, halfHeight, minZ, depth, guard;
+};
+
+// A transformed vertex with its screen-space form and the clip planes it lies outside of,
+// so that triangles wholly inside skip clipping.
+struct ProcessedVertex {
+    ClipVertex clip;
+    raster::Vertex screen;
+    float z;  // screen depth
+    unsigned outside;
+};
+
 struct Light {
     D3DLIGHT7 light {};
     bool enabled = false;
@@ -54,7 +70,7 @@ struct DeviceCore {
     bool inScene = false;
 
     // Working storage of the untransformed path, grown to the largest call and then reused.
-    std::vector<ClipVertex> transformed;
+    std::vector<ProcessedVertex> transformed;
     raster::Rasterizer rasterizer;
 };
 
@@ -63,9 +79,10 @@ struct VertexBufferCore {
 
     VertexLayout layout;
     std::vector<uint8_t> vertices;
-    // A processed buffer also keeps each vertex's clip-space form, so that its triangles can
-    // be clipped when drawn.
-    std::vector<ClipVertex> clip;
+    // A processed buffer also keeps each vertex's clip-space form and the viewport mapping
+    // it was processed with, so that its triangles can be clipped when drawn.
+    std::vector<ProcessedVertex> processed;
+    Projection projection {};
     bool locked = false;
 };
 

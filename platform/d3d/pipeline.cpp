@@ -147,15 +147,25 @@ bool culled(DWORD cull, double turn)
 }
 
 // A polygon in screen space (a triangle, or what clipping left of one), already past culling.
-void drawPolygon(DeviceCore& core, const DrawState& s, const raster::Vertex* v, int count)
+void drawPolygon(DeviceCore& core, const DrawState& s, const raster::Vertex* const* v, int count)
 {
     if (s.wireframe) {
         for (int i = 0; i < count; ++i)
-            core.rasterizer.line(v[i], v[(i + 1) % count]);
+            core.rasterizer.line(*v[i], *v[(i + 1) % count]);
         return;
     }
     for (int i = 1; i + 1 < count; ++i)
-        core.rasterizer.triangle(v[0], v[i], v[i + 1]);
+        core.rasterizer.triangle(*v[0], *v[i], *v[i + 1]);
+}
+
+// Draws the polygon unless its winding is culled.
+void drawIfFacing(DeviceCore& core, const DrawState& s, const raster::Vertex* const* v, int count)
+{
+    double turn = 0.0;
+    for (int i = 1; i + 1 < count; ++i)
+        turn += winding(*v[0], *v[i], *v[i + 1]);
+    if (!culled(s.cull, turn))
+        drawPolygon(core, s, v, count);
 }
 
 // --- untransformed geometry ---------------------------------------------------------------
@@ -173,12 +183,6 @@ ClipVertex transform(const uint8_t* vertex, const VertexLayout& layout, const D3
     return c;
 }
 
-// The viewport mapping, and the guard band: x and y are clipped at +-guard x w, which keeps
-// every projected position within the rasteriser's range; the scissor does the rest.
-struct Projection {
-    float x, y, halfWidth, halfHeight, minZ, depth, guard;
-};
-
 Projection projectionOf(const DeviceCore& core)
 {
     const D3DVIEWPORT7& v = core.viewport;
@@ -187,22 +191,16 @@ Projection projectionOf(const DeviceCore& core)
             std::max(1.0f, 1024.0f / half)};
 }
 
-struct Screen {
-    raster::Vertex vertex;
-    float z;
-};
-
-Screen project(const ClipVertex& c, const Projection& p)
+raster::Vertex project(const ClipVertex& c, const Projection& p)
 {
     const float rhw = c.w != 0.0f ? 1.0f / c.w : 0.0f;
-    Screen s;
-    s.vertex.x = p.x + (1.0f + c.x * rhw) * p.halfWidth;
-    s.vertex.y = p.y + (1.0f - c.y * rhw) * p.halfHeight;
-    s.vertex.rhw = rhw;
-    s.vertex.u = c.u;
-    s.vertex.v = c.v;
-    std::copy(c.colour, c.colour + raster::colourChannels, s.vertex.colour);
-    s.z = p.minZ + c.z * rhw * p.depth;
+    raster::Vertex s;
+    s.x = p.x + (1.0f + c.x * rhw) * p.halfWidth;
+    s.y = p.y + (1.0f - c.y * rhw) * p.halfHeight;
+    s.rhw = rhw;
+    s.u = c.u;
+    s.v = c.v;
+    std::copy(c.colour, c.colour + raster::colourChannels, s.colour);
     return s;
 }
 
@@ -250,19 +248,37 @@ ClipVertex between(const ClipVertex& a, const ClipVertex& b, float t)
     return c;
 }
 
+ProcessedVertex processed(const ClipVertex& c, const Projection& p)
+{
+    ProcessedVertex v;
+    v.clip = c;
+    v.screen = project(c, p);
+    v.z = p.minZ + c.z * v.screen.rhw * p.depth;
+    v.outside = outcode(c, p.guard);
+    return v;
+}
+
 constexpr int maxClipped = 3 + planeCount;
 
-// Clips one triangle and draws what is left.
-void drawClipTriangle(DeviceCore& core, const DrawState& s, const Projection& p, const ClipVertex& a,
-                      const ClipVertex& b, const ClipVertex& c)
+// Draws one triangle, clipped where it reaches outside the clip volume.
+void drawClipTriangle(DeviceCore& core, const DrawState& s, const Projection& p, const ProcessedVertex& a,
+                      const ProcessedVertex& b, const ProcessedVertex& c)
 {
-    const unsigned ca = outcode(a, p.guard), cb = outcode(b, p.guard), cc = outcode(c, p.guard);
-    if (ca & cb & cc)
+    const unsigned outside = a.outside | b.outside | c.outside;
+    if (outside == 0) {
+        const raster::Vertex* screen[3] = {&a.screen, &b.screen, &c.screen};
+        drawIfFacing(core, s, screen, 3);
         return;
-    ClipVertex polygon[2][maxClipped] = {{a, b, c}};
+    }
+    if (a.outside & b.outside & c.outside)
+        return;
+    ClipVertex polygon[2][maxClipped];
+    polygon[0][0] = a.clip;
+    polygon[0][1] = b.clip;
+    polygon[0][2] = c.clip;
     int count = 3, current = 0;
     for (int plane = 0; plane < planeCount; ++plane) {
-        if (!((ca | cb | cc) & (1u << plane)))
+        if (!(outside & (1u << plane)))
             continue;
         const ClipVertex* in = polygon[current];
         ClipVertex* out = polygon[current ^ 1];
@@ -282,21 +298,19 @@ void drawClipTriangle(DeviceCore& core, const DrawState& s, const Projection& p,
             return;
     }
     raster::Vertex screen[maxClipped];
-    for (int i = 0; i < count; ++i)
-        screen[i] = project(polygon[current][i], p).vertex;
-    double turn = 0.0;
-    for (int i = 1; i + 1 < count; ++i)
-        turn += winding(screen[0], screen[i], screen[i + 1]);
-    if (!culled(s.cull, turn))
-        drawPolygon(core, s, screen, count);
+    const raster::Vertex* corners[maxClipped];
+    for (int i = 0; i < count; ++i) {
+        screen[i] = project(polygon[current][i], p);
+        corners[i] = &screen[i];
+    }
+    drawIfFacing(core, s, corners, count);
 }
 
-void drawClipList(DeviceCore& core, IDirectDrawSurface7& surface, const ClipVertex* vertices, DWORD vertexCount,
-                  const WORD* indices, DWORD indexCount)
+void drawClipList(DeviceCore& core, IDirectDrawSurface7& surface, const ProcessedVertex* vertices,
+                  DWORD vertexCount, const WORD* indices, DWORD indexCount, const Projection& p)
 {
     DrawState s = drawStateOf(core, surface);
     begin(core, s);
-    const Projection p = projectionOf(core);
     for (DWORD i = 0; i + 2 < indexCount; i += 3) {
         const WORD ia = indices[i], ib = indices[i + 1], ic = indices[i + 2];
         if (ia >= vertexCount || ib >= vertexCount || ic >= vertexCount)
@@ -329,9 +343,8 @@ void drawScreenStrip(DeviceCore& core, IDirectDrawSurface7& surface, const uint8
         load(i, v[i % 3]);
         // Every second triangle of a strip is read reversed, so the strip keeps one facing.
         const bool odd = i % 2 == 1;
-        raster::Vertex tri[3] = {v[(i - (odd ? 1 : 2)) % 3], v[(i - (odd ? 2 : 1)) % 3], v[i % 3]};
-        if (!culled(s.cull, winding(tri[0], tri[1], tri[2])))
-            drawPolygon(core, s, tri, 3);
+        const raster::Vertex* tri[3] = {&v[(i - (odd ? 1 : 2)) % 3], &v[(i - (odd ? 2 : 1)) % 3], &v[i % 3]};
+        drawIfFacing(core, s, tri, 3);
     }
 }
 
@@ -339,11 +352,12 @@ void drawIndexedList(DeviceCore& core, IDirectDrawSurface7& surface, const uint8
                      const VertexLayout& layout, DWORD vertexCount, const WORD* indices, DWORD indexCount)
 {
     const D3DMATRIX m = multiply(multiply(core.world, core.view), core.projection);
+    const Projection p = projectionOf(core);
     if (core.transformed.size() < vertexCount)
         core.transformed.resize(vertexCount);
     for (DWORD i = 0; i < vertexCount; ++i)
-        core.transformed[i] = transform(vertices + static_cast<size_t>(i) * layout.size, layout, m);
-    drawClipList(core, surface, core.transformed.data(), vertexCount, indices, indexCount);
+        core.transformed[i] = processed(transform(vertices + static_cast<size_t>(i) * layout.size, layout, m), p);
+    drawClipList(core, surface, core.transformed.data(), vertexCount, indices, indexCount, p);
 }
 
 void processVertices(const DeviceCore& core, const VertexBufferCore& source, DWORD sourceIndex,
@@ -352,23 +366,23 @@ void processVertices(const DeviceCore& core, const VertexBufferCore& source, DWO
     const D3DMATRIX m = multiply(multiply(core.world, core.view), core.projection);
     const Projection p = projectionOf(core);
     const VertexLayout& to = destination.layout;
+    destination.projection = p;
     for (DWORD i = 0; i < count; ++i) {
-        const ClipVertex c =
-            transform(source.vertices.data() + static_cast<size_t>(sourceIndex + i) * source.layout.size, source.layout, m);
-        destination.clip[destinationIndex + i] = c;
-        const Screen s = project(c, p);
+        const ProcessedVertex& v = destination.processed[destinationIndex + i] = processed(
+            transform(source.vertices.data() + static_cast<size_t>(sourceIndex + i) * source.layout.size, source.layout, m),
+            p);
         uint8_t* out = destination.vertices.data() + static_cast<size_t>(destinationIndex + i) * to.size;
-        write(out, s.vertex.x);
-        write(out + 4, s.vertex.y);
-        write(out + 8, s.z);
-        write(out + 12, s.vertex.rhw);
+        write(out, v.screen.x);
+        write(out + 4, v.screen.y);
+        write(out + 8, v.z);
+        write(out + 12, v.screen.rhw);
         if (to.diffuse >= 0)
-            write(out + to.diffuse, packColour(c.colour, false));
+            write(out + to.diffuse, packColour(v.clip.colour, false));
         if (to.specular >= 0)
-            write(out + to.specular, packColour(c.colour, true));
+            write(out + to.specular, packColour(v.clip.colour, true));
         if (to.texture >= 0) {
-            write(out + to.texture, c.u);
-            write(out + to.texture + 4, c.v);
+            write(out + to.texture, v.clip.u);
+            write(out + to.texture + 4, v.clip.v);
         }
     }
 }
@@ -376,7 +390,8 @@ void processVertices(const DeviceCore& core, const VertexBufferCore& source, DWO
 void drawProcessedList(DeviceCore& core, IDirectDrawSurface7& surface, const VertexBufferCore& buffer,
                        DWORD startVertex, DWORD vertexCount, const WORD* indices, DWORD indexCount)
 {
-    drawClipList(core, surface, buffer.clip.data() + startVertex, vertexCount, indices, indexCount);
+    drawClipList(core, surface, buffer.processed.data() + startVertex, vertexCount, indices, indexCount,
+                 buffer.projection);
 }
 
 void clearTarget(const DeviceCore& core, IDirectDrawSurface7& surface, DWORD count, const D3DRECT* rects,

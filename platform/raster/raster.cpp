@@ -34,7 +34,12 @@ int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
 
 bool usable(float v) { return v > -coordinateLimit && v < coordinateLimit; }
 
-int64_t snap(float v) { return static_cast<int64_t>(std::llround(static_cast<double>(v) * one)); }
+// Rounds half away from zero; `v` is known to be usable.
+int64_t snap(float v)
+{
+    const double scaled = static_cast<double>(v) * one;
+    return static_cast<int64_t>(scaled + (scaled >= 0 ? 0.5 : -0.5));
+}
 
 // Bounds a value, sending NaN to the lower bound.
 double bounded(double v, double limit)
@@ -94,7 +99,7 @@ bool sameColours(const Vertex& a, const Vertex& b)
 
 uint32_t packColour(const float* c, int first)
 {
-    const auto ch = [&](int i) { return static_cast<uint32_t>(std::clamp(std::lround(c[i]), 0l, 255l)); };
+    const auto ch = [&](int i) { return static_cast<uint32_t>(std::clamp(c[i], 0.0f, 255.0f) + 0.5f); };
     return first == 0 ? ch(3) << 24 | ch(0) << 16 | ch(1) << 8 | ch(2) : ch(4) << 16 | ch(5) << 8 | ch(6);
 }
 
@@ -111,6 +116,7 @@ struct Rasterizer::Context {
 
     // The shade routine and flat colours of one primitive.
     ShadeRoutine prepare(const Vertex& a, const Vertex& b, const Vertex& c, bool perspective);
+    int planeCount = 0;  // of the primitive in hand: 3 (texel coordinates, w), all with Gouraud colours
     // Attributes of one pixel-row span from the planes, then both passes.
     void drawSpan(ShadeRoutine shade, const Plane* planes, double x0, double y0, int y, int xl, int xr);
 };
@@ -149,6 +155,7 @@ ShadeRoutine Rasterizer::Context::prepare(const Vertex& a, const Vertex& b, cons
     ColourMode mode = ColourMode::Gouraud;
     if (flat)
         mode = (shade.diffuse & 0xFFFFFF) == 0xFFFFFF && shade.specular == 0 ? ColourMode::White : ColourMode::Flat;
+    planeCount = mode == ColourMode::Gouraud ? attributeCount : 3;
     return shadeRoutine(state.texture, perspective, mode);
 }
 
@@ -170,7 +177,7 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
         at.ds = stepToFixed(planes[0].dx);
         at.dt = stepToFixed(planes[1].dx);
     }
-    for (int i = 0; i < colourChannels; ++i) {
+    for (int i = 0; i + 3 < planeCount; ++i) {
         at.colour[i] = static_cast<float>(planes[3 + i](px, py, x0, y0));
         at.dcolour[i] = static_cast<float>(planes[3 + i].dx);
     }
@@ -182,14 +189,14 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
 
 // Per-vertex attribute values: texel coordinates and colours, multiplied by 1/w when the
 // triangle needs perspective correction (then the third is 1/w itself).
-static void attributesOf(const Vertex& v, const Texture* texture, bool perspective, double* out)
+static void attributesOf(const Vertex& v, const Texture* texture, bool perspective, int count, double* out)
 {
     const double w = perspective ? v.rhw : 1.0;
     const double width = texture ? texture->width : 0.0, height = texture ? texture->height : 0.0;
     out[0] = v.u * width * w;
     out[1] = v.v * height * w;
     out[2] = w;
-    for (int i = 0; i < colourChannels; ++i)
+    for (int i = 0; i + 3 < count; ++i)
         out[3 + i] = v.colour[i] * w;
 }
 
@@ -219,15 +226,15 @@ void Rasterizer::triangle(const Vertex& a, const Vertex& b, const Vertex& c)
     // Attribute planes from the snapped positions.
     double attr[3][attributeCount];
     for (int i = 0; i < 3; ++i)
-        attributesOf(*v[i], cx.state.texture, perspective, attr[i]);
+        attributesOf(*v[i], cx.state.texture, perspective, cx.planeCount, attr[i]);
     const double x0 = X[0] / double(one), y0 = Y[0] / double(one);
     const double dx1 = X[1] / double(one) - x0, dy1 = Y[1] / double(one) - y0;
     const double dx2 = X[2] / double(one) - x0, dy2 = Y[2] / double(one) - y0;
-    const double area = dx1 * dy2 - dx2 * dy1;
+    const double perArea = 1.0 / (dx1 * dy2 - dx2 * dy1);
     Plane planes[attributeCount];
-    for (int k = 0; k < attributeCount; ++k) {
+    for (int k = 0; k < cx.planeCount; ++k) {
         const double d1 = attr[1][k] - attr[0][k], d2 = attr[2][k] - attr[0][k];
-        planes[k] = {attr[0][k], (d1 * dy2 - d2 * dy1) / area, (d2 * dx1 - d1 * dx2) / area};
+        planes[k] = {attr[0][k], (d1 * dy2 - d2 * dy1) * perArea, (d2 * dx1 - d1 * dx2) * perArea};
     }
 
     // The long edge runs top to bottom on one side; the middle vertex is right of it when
@@ -267,8 +274,8 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
     const int direction = last >= first ? 1 : -1;
     const ShadeRoutine routine = cx.prepare(from, from, to, false);
     double a[attributeCount], b[attributeCount];
-    attributesOf(from, cx.state.texture, true, a);
-    attributesOf(to, cx.state.texture, true, b);
+    attributesOf(from, cx.state.texture, true, cx.planeCount, a);
+    attributesOf(to, cx.state.texture, true, cx.planeCount, b);
     for (int major = first; major != last; major += direction) {
         // Attributes at this pixel centre's position along the major axis, perspective-correct.
         const double f = (major - start) / length;
@@ -278,11 +285,11 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
         if (px < cx.scissor.x0 || px >= cx.scissor.x1 || py < cx.scissor.y0 || py >= cx.scissor.y1)
             continue;
         double value[attributeCount];
-        for (int k = 0; k < attributeCount; ++k)
+        for (int k = 0; k < cx.planeCount; ++k)
             value[k] = a[k] + f * (b[k] - a[k]);
         const double w = value[2];
         Plane planes[attributeCount];
-        for (int k = 0; k < attributeCount; ++k)
+        for (int k = 0; k < cx.planeCount; ++k)
             planes[k] = {k == 2 ? 1.0 : value[k] / w, 0.0, 0.0};
         cx.shade.perspective = false;
         cx.drawSpan(routine, planes, px, py, py, px, px + 1);
