@@ -62,7 +62,7 @@ struct ShowRun {
 TEST(Show, RunsTheTimelineUntilEscape)
 {
     ScratchDirectory folder(currentTestName());
-    writeTestPack("datas.pac", {{"MIRE.JPG", rgbJpeg(320, 240, gradientCard(), 80)}});
+    writeShowData(".", {{"MIRE.JPG", rgbJpeg(320, 240, gradientCard(), 80)}});
     ShowRun show;
     EXPECT_EQ(show.run(), 0);
     EXPECT_EQ(gDisplay, nullptr);  // released and deleted on Escape
@@ -83,7 +83,7 @@ TEST(Show, RunsTheTimelineUntilEscape)
 TEST(Show, DrawsNothingWhileInactiveAndCarriesOnAtTheCurrentTime)
 {
     ScratchDirectory folder(currentTestName());
-    writeTestPack("datas.pac", {{"MIRE.JPG", flatJpeg(320, 240, 200, 100, 50)}});
+    writeShowData(".");
     ShowRun show;
     show.escapeAt = 30.0f;
     int polls = 0;
@@ -108,7 +108,7 @@ TEST(Show, DrawsNothingWhileInactiveAndCarriesOnAtTheCurrentTime)
 TEST(Show, TheFrameLoopAllocatesNothing)
 {
     ScratchDirectory folder(currentTestName());
-    writeTestPack("datas.pac", {{"MIRE.JPG", flatJpeg(320, 240, 20, 40, 60)}});
+    writeShowData(".");
     ShowRun show;
     show.escapeAt = 11.0f;
     long counted = -1;
@@ -123,36 +123,36 @@ TEST(Show, TheFrameLoopAllocatesNothing)
     EXPECT_EQ(counted, 0);
 }
 
-TEST(ShowDeathTest, AMissingPackShowsTheJpgBoxAndPlaysOn)
+TEST(ShowDeathTest, AMissingPackReportsEachPictureAndTheScene)
 {
     ScratchDirectory folder(currentTestName());
+    // Every picture is reported and none decoded; without its scene the show ends in order.
     EXPECT_EXIT(
         {
             ShowRun show;
-            show.escapeAt = 1.0f;
-            std::exit(show.run() == 0 && show.seconds.size() > 50 ? 0 : 3);
+            std::exit(show.run() + 10 * static_cast<int>(show.seconds.size() != 1));
         },
-        testing::ExitedWithCode(0), "MIRE.JPG: JPG");
+        testing::ExitedWithCode(0), "^MIRE.JPG: JPG\nTUBLOPIC.JPG: JPG\n(.|\n)*Error: beurk\n$");
 }
 
-TEST(ShowDeathTest, ATruncatedPictureDecodesWhatIsThere)
+TEST(ShowDeathTest, ATruncatedPackEndsWhereThePicturesStop)
 {
     ScratchDirectory folder(currentTestName());
-    writeTestPack("datas.pac", {{"MIRE.JPG", rgbJpeg(320, 240, gradientCard(), 80)}});
+    writeShowData(".", {{"MIRE.JPG", rgbJpeg(320, 240, gradientCard(), 80)}});
+    // Cut inside the test card: it decodes with a warning; the next picture has no bytes at all.
     std::filesystem::resize_file("datas.pac", 1310832 + 4 + 3000);
     EXPECT_EXIT(
         {
             ShowRun show;
-            show.escapeAt = 1.0f;
-            std::exit(show.run());
+            std::exit(show.run() + 10);
         },
-        testing::ExitedWithCode(0), "Premature end of JPEG file");
+        testing::ExitedWithCode(1), "Premature end of JPEG file(.|\n)*Empty input file");
 }
 
 TEST(ShowDeathTest, ACorruptPictureEndsWithTheLibrarysMessage)
 {
     ScratchDirectory folder(currentTestName());
-    writeTestPack("datas.pac", {{"MIRE.JPG", {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x02, 0x12, 0x34}}});
+    writeShowData(".", {{"MIRE.JPG", {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x02, 0x12, 0x34}}});
     EXPECT_EXIT(
         {
             ShowRun show;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <jpeglib.h>
 #include <stdexcept>
 
@@ -122,4 +124,36 @@ std::string freshDirectory(const std::string& name)
     std::filesystem::remove_all(name);
     std::filesystem::create_directories(name);
     return std::filesystem::absolute(name).string();
+}
+
+PackEntries readPackEntries(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    PackEntries entries;
+    for (const PackEntry& entry : PackDirectory) {
+        if (entry.offset + 4 > bytes.size())
+            break;
+        uint32_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size |= static_cast<uint32_t>(bytes[entry.offset + i]) << (8 * i);
+        const size_t begin = entry.offset + 4;
+        entries[entry.name].assign(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+                                   bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), begin + size)));
+    }
+    return entries;
+}
+
+void writeShowData(const std::string& folder, const PackEntries& overrides, bool withModule)
+{
+    const std::string command = std::string(VESK_BIN_DIR) + "/vesk-makedata '" + folder + "'";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("vesk-makedata failed");
+    const std::string pack = folder + "/datas.pac";
+    PackEntries entries = readPackEntries(pack);
+    for (const auto& [name, data] : overrides)
+        entries[name] = data;
+    writeTestPack(pack, entries);
+    if (!withModule)
+        std::filesystem::remove(folder + "/Musiques.mo3");
 }

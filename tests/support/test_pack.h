@@ -30,3 +30,10 @@ std::vector<uint8_t> decodeJpeg(const std::vector<uint8_t>& jpeg, int* width, in
 
 // A scratch folder under the test's working directory, emptied on creation.
 std::string freshDirectory(const std::string& name);
+
+// The entries of a pack written for the built-in directory, by name.
+PackEntries readPackEntries(const std::string& path);
+
+// Writes the stand-in show data (vesk-makedata) into `folder`, then replaces the pack's
+// entries named in `overrides`; without `withModule` no soundtrack is left there.
+void writeShowData(const std::string& folder, const PackEntries& overrides = {}, bool withModule = true);

@@ -68,7 +68,7 @@ class Capture : public testing::Test {
 protected:
     void SetUp() override
     {
-        writeTestPack("datas.pac", {{"MIRE.JPG", rgbJpeg(320, 240, stripes(), 80)}});
+        writeShowData(".", {{"MIRE.JPG", rgbJpeg(320, 240, stripes(), 80)}}, false);
     }
     ScratchDirectory folder {currentTestName()};
 };
@@ -134,7 +134,15 @@ TEST_F(Capture, ListsEveryFrameWithItsExactTimeAndState)
         EXPECT_EQ(row.seconds, printed);  // reads back as the same float
         EXPECT_GE(seconds, previous);
         previous = seconds;
-        EXPECT_EQ(row.randomState, 1u);  // nothing before Segment 2 draws from the generator
+        // Nothing before Segment 2 draws from the generator; it draws four numbers a frame.
+        if (i == 0 || std::strtof(rows[i - 1].seconds.c_str(), nullptr) < 10.0f) {
+            EXPECT_EQ(row.randomState, 1u) << i;
+        } else {
+            uint32_t state = rows[i - 1].randomState;
+            for (int draw = 0; draw < 4; ++draw)
+                state = state * 214013u + 2531011u;
+            EXPECT_EQ(row.randomState, state) << i;
+        }
         const bool written = i % 100 == 0;
         EXPECT_EQ(row.file.empty(), !written) << i;
         if (written) {
