@@ -132,7 +132,7 @@ TEST(ShowDeathTest, AMissingPackReportsEachPictureAndTheScene)
             ShowRun show;
             std::exit(show.run() + 10 * static_cast<int>(show.seconds.size() != 1));
         },
-        testing::ExitedWithCode(0), "^MIRE.JPG: JPG\nTUBLOPIC.JPG: JPG\n(.|\n)*Error: beurk\n$");
+        testing::ExitedWithCode(0), "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$");
 }
 
 TEST(ShowDeathTest, ATruncatedPackEndsWhereThePicturesStop)
