@@ -72,39 +72,53 @@ uint32_t pixelBytes(const DDPIXELFORMAT& format)
     return format.dwRGBBitCount == 32 ? 4 : format.dwRGBBitCount == 16 ? 2 : 0;
 }
 
-uint32_t loadPixel(const uint8_t* at, uint32_t bytes)
-{
-    uint32_t value = 0;
-    std::memcpy(&value, at, bytes);
-    return value;
-}
-
 void storePixel(uint8_t* at, uint32_t bytes, uint32_t value)
 {
     std::memcpy(at, &value, bytes);
 }
 
-// Writes alphaAt(x, y, width, height) into the alpha bits of every pixel of `surface`, the
-// locked size given along. On the 32-bit formats with alpha these are bits 24-31; a 16-bit
-// format with alpha gets the value narrowed into its alpha mask, and a format without alpha
-// is left alone.
+// The alpha bits of every pixel of one row set from alphaAt(x, y); `bits` maps an 8-bit
+// alpha to the format's alpha bits and `keep` masks the rest of the pixel.
+template <typename Pixel, typename AlphaAt>
+void writeAlphaRow(uint8_t* row, DWORD y, DWORD width, Pixel keep, const Pixel* bits, AlphaAt& alphaAt)
+{
+    for (DWORD x = 0; x < width; ++x) {
+        Pixel p;
+        std::memcpy(&p, row + x * sizeof(Pixel), sizeof(Pixel));
+        p = static_cast<Pixel>((p & keep) | bits[alphaAt(x, y)]);
+        std::memcpy(row + x * sizeof(Pixel), &p, sizeof(Pixel));
+    }
+}
+
+template <typename Pixel, typename AlphaAt>
+void writeAlphaPixels(const DDSURFACEDESC2& desc, AlphaAt& alphaAt)
+{
+    const DWORD mask = desc.ddpfPixelFormat.dwRGBAlphaBitMask;
+    Pixel bits[256];
+    for (uint32_t v = 0; v < 256; ++v)
+        bits[v] = static_cast<Pixel>(platform::narrowChannel(v, mask));
+    const auto keep = static_cast<Pixel>(~mask);
+    for (DWORD y = 0; y < desc.dwHeight; ++y)
+        writeAlphaRow<Pixel>(static_cast<uint8_t*>(desc.lpSurface) + static_cast<size_t>(y) * desc.lPitch, y,
+                             desc.dwWidth, keep, bits, alphaAt);
+}
+
+// Writes alphaAt(x, y, width, height), an 8-bit alpha, into the alpha bits of every pixel
+// of `surface`, the locked size given along. On the 32-bit formats with alpha these are
+// bits 24-31; a 16-bit format with alpha gets the value narrowed into its alpha mask, and a
+// format without alpha is left alone.
 template <typename AlphaAt>
 void writeAlpha(IDirectDrawSurface7* surface, AlphaAt alphaAt)
 {
     DDSURFACEDESC2 desc;
     if (!lockSurface(surface, desc))
         return;
-    const DWORD mask = desc.ddpfPixelFormat.dwRGBAlphaBitMask;
-    const uint32_t bytes = pixelBytes(desc.ddpfPixelFormat);
-    if (mask != 0 && bytes != 0) {
-        for (DWORD y = 0; y < desc.dwHeight; ++y) {
-            uint8_t* row = static_cast<uint8_t*>(desc.lpSurface) + static_cast<size_t>(y) * desc.lPitch;
-            for (DWORD x = 0; x < desc.dwWidth; ++x) {
-                uint8_t* at = row + static_cast<size_t>(x) * bytes;
-                const uint32_t alpha = alphaAt(x, y, desc.dwWidth, desc.dwHeight);
-                storePixel(at, bytes, (loadPixel(at, bytes) & ~mask) | platform::narrowChannel(alpha, mask));
-            }
-        }
+    auto at = [&](DWORD x, DWORD y) { return alphaAt(x, y, desc.dwWidth, desc.dwHeight) & 0xFF; };
+    if (desc.ddpfPixelFormat.dwRGBAlphaBitMask != 0) {
+        if (pixelBytes(desc.ddpfPixelFormat) == 4)
+            writeAlphaPixels<uint32_t>(desc, at);
+        else if (pixelBytes(desc.ddpfPixelFormat) == 2)
+            writeAlphaPixels<uint16_t>(desc, at);
     }
     surface->Unlock(nullptr);
 }
