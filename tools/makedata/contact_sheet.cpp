@@ -41,6 +41,7 @@ Canvas decode(const std::vector<uint8_t>& jpeg)
 struct Tile {
     std::string label;
     Canvas picture;
+    bool animation;  // each change between stills and frames starts a new row
 };
 
 }  // namespace
@@ -53,9 +54,9 @@ void writeContactSheet(const std::string& path, const DataSet& data, Fonts& font
         for (int row = 0; row < PACK_ENTRY_COUNT; ++row) {
             const std::string name = PackDirectory[row].name;
             if (name.ends_with(".JPG") && name.starts_with("TUBLO0") == frames)
-                tiles.push_back({name, decode(data.pack.at(name))});
+                tiles.push_back({name, decode(data.pack.at(name)), frames});
         }
-    tiles.push_back({OpacityMapName, decode(data.opacityMap)});
+    tiles.push_back({OpacityMapName, decode(data.opacityMap), false});
 
     // Animation frames at half size, tiny pictures doubled, the rest as they are.
     const int sheetWidth = 1400, gap = 10, labelHeight = 16;
@@ -65,11 +66,13 @@ void writeContactSheet(const std::string& path, const DataSet& data, Fonts& font
     };
     std::vector<Placed> placed;
     int x = gap, y = gap, rowHeight = 0;
+    bool inAnimation = false;
     for (const Tile& tile : tiles) {
         const int zoomIn = tile.picture.width <= 64 ? 2 : 1;
-        const int zoomOut = tile.label.starts_with("TUBLO0") ? 2 : 1;
+        const int zoomOut = tile.animation ? 2 : 1;
         const int w = tile.picture.width * zoomIn / zoomOut, h = tile.picture.height * zoomIn / zoomOut;
-        if (x + w + gap > sheetWidth) {
+        if (x + w + gap > sheetWidth || tile.animation != inAnimation) {
+            inAnimation = tile.animation;
             x = gap;
             y += rowHeight + labelHeight + gap;
             rowHeight = 0;
