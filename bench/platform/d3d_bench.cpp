@@ -128,8 +128,8 @@ void BM_PerspectiveMesh(benchmark::State& state)
     std::vector<MeshVertex> vertices;
     for (int j = 0; j <= rows; ++j)
         for (int i = 0; i <= columns; ++i) {
-            const float x = -1.55f + 3.1f * i / columns, t = static_cast<float>(j) / rows;
-            const float y = -1.1f + 2.0f * t, z = 6.0f + 4.0f * t + 0.15f * std::sin(3.0f * x);
+            const float x = -2.25f + 4.5f * i / columns, t = static_cast<float>(j) / rows;
+            const float y = -1.6f + 2.9f * t, z = 6.0f + 4.0f * t + 0.15f * std::sin(3.0f * x);
             vertices.push_back({x, y, z, 0, 0, -1, 2.0f * i / columns, 1.5f * t});
         }
     std::vector<WORD> indices;

@@ -134,7 +134,7 @@ void Rasterizer::begin(const Target& target, const Scissor& scissor, const Pixel
     c.shade.texture = state.texture;
     c.shade.widened = state.texture && state.texture->format != TexelFormat::X8R8G8B8 &&
                               state.texture->format != TexelFormat::A8R8G8B8
-                          ? widenedTexels(state.texture->format)
+                          ? &widenedTexels(state.texture->format)
                           : nullptr;
     if (c.span.size() < static_cast<size_t>(target.width)) {
         c.span.resize(target.width);

@@ -3,7 +3,6 @@
 #include "platform/raster/pixel.h"
 
 #include <array>
-#include <vector>
 
 #define VESK_SPAN_ISA baseline
 #include "platform/raster/span_routines.inc"
@@ -39,36 +38,42 @@ WriteRoutine writeRoutine(const PixelState& state, bool is565)
 
 namespace {
 
-std::vector<uint32_t> makeWidened(TexelFormat format)
+uint32_t widenTexel(TexelFormat format, uint32_t p)
 {
-    std::vector<uint32_t> table(65536);
-    for (uint32_t p = 0; p < 65536; ++p) {
-        uint32_t a = 255, r, g, b;
-        switch (format) {
-        case TexelFormat::R5G6B5:
-            r = widen<5>(p >> 11), g = widen<6>((p >> 5) & 63), b = widen<5>(p & 31);
-            break;
-        case TexelFormat::A4R4G4B4:
-            a = ((p >> 12) & 15) * 17, r = ((p >> 8) & 15) * 17, g = ((p >> 4) & 15) * 17, b = (p & 15) * 17;
-            break;
-        default:
-            a = format == TexelFormat::A1R5G5B5 && !(p & 0x8000) ? 0 : 255;
-            r = widen<5>((p >> 10) & 31), g = widen<5>((p >> 5) & 31), b = widen<5>(p & 31);
-            break;
-        }
-        table[p] = a << 24 | r << 16 | g << 8 | b;
+    uint32_t a = 255, r, g, b;
+    switch (format) {
+    case TexelFormat::R5G6B5:
+        r = widen<5>(p >> 11), g = widen<6>((p >> 5) & 63), b = widen<5>(p & 31);
+        break;
+    case TexelFormat::A4R4G4B4:
+        a = ((p >> 12) & 15) * 17, r = ((p >> 8) & 15) * 17, g = ((p >> 4) & 15) * 17, b = (p & 15) * 17;
+        break;
+    default:
+        a = format == TexelFormat::A1R5G5B5 && !(p & 0x8000) ? 0 : 255;
+        r = widen<5>((p >> 10) & 31), g = widen<5>((p >> 5) & 31), b = widen<5>(p & 31);
+        break;
+    }
+    return a << 24 | r << 16 | g << 8 | b;
+}
+
+WidenedTexels makeWidened(TexelFormat format)
+{
+    WidenedTexels table;
+    for (uint32_t i = 0; i < 256; ++i) {
+        table.low[i] = widenTexel(format, i);
+        table.high[i] = widenTexel(format, i << 8);
     }
     return table;
 }
 
 }  // namespace
 
-const uint32_t* widenedTexels(TexelFormat format)
+const WidenedTexels& widenedTexels(TexelFormat format)
 {
-    static const std::array<std::vector<uint32_t>, 4> tables = {
+    static const std::array<WidenedTexels, 4> tables = {
         makeWidened(TexelFormat::R5G6B5), makeWidened(TexelFormat::X1R5G5B5), makeWidened(TexelFormat::A1R5G5B5),
         makeWidened(TexelFormat::A4R4G4B4)};
-    return tables[static_cast<int>(format)].data();
+    return tables[static_cast<int>(format)];
 }
 
 }  // namespace raster

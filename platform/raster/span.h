@@ -19,10 +19,18 @@ struct SpanAttributes {
     float colour[colourChannels], dcolour[colourChannels];
 };
 
+// A 16-bit texel widened to ARGB8888 as low[texel & 0xFF] | high[texel >> 8]: in every
+// 16-bit format each widened channel splits into a part from each byte, and two small
+// tables stay in the first-level cache where one of 65536 entries would not.
+struct WidenedTexels {
+    uint32_t low[256];
+    uint32_t high[256];
+};
+
 // What stays the same over a primitive.
 struct ShadeSetup {
     const Texture* texture;
-    const uint32_t* widened;  // 16-bit texel -> ARGB8888, for 16-bit formats
+    const WidenedTexels* widened;  // for 16-bit formats
     bool perspective;
     uint32_t diffuse;   // flat colours, ARGB8888
     uint32_t specular;  // zero unless specular is enabled
@@ -37,7 +45,6 @@ enum class ColourMode : uint8_t { White, Flat, Gouraud };
 ShadeRoutine shadeRoutine(const Texture* texture, bool perspective, ColourMode colour);
 // The write routine for the blend state, dither and target layout.
 WriteRoutine writeRoutine(const PixelState& state, bool is565);
-// ARGB8888 of every value of a 16-bit texel format.
-const uint32_t* widenedTexels(TexelFormat format);
+const WidenedTexels& widenedTexels(TexelFormat format);
 
 }  // namespace raster

@@ -167,6 +167,46 @@ TEST_P(Raster, TextureFormatsAreWidenedByRepeatingTopBits)
     }
 }
 
+TEST_P(Raster, EverySixteenBitTexelIsWidened)
+{
+    // All 65536 values of a 256 x 256 texture, a quarter at a time at 1:1, modulated with grey
+    // so that the widened low bits show.
+    struct Case {
+        const char* layout;
+        int shifts[4];  // alpha, red, green, blue
+        int bits[4];
+    };
+    const Case cases[] = {{"R5G6B5", {0, 11, 5, 0}, {0, 5, 6, 5}},
+                          {"X1R5G5B5", {0, 10, 5, 0}, {0, 5, 5, 5}},
+                          {"A1R5G5B5", {15, 10, 5, 0}, {1, 5, 5, 5}},
+                          {"A4R4G4B4", {12, 8, 4, 0}, {4, 4, 4, 4}}};
+    const auto widen = [](uint32_t value, int bits) {
+        return bits == 1 ? value * 255 : bits == 4 ? value * 17 : widened(value, bits);
+    };
+    d.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        d.device->SetTexture(0, d.makeTexture(256, 256, layoutOf(c.layout),
+                                              [](int x, int y) { return static_cast<uint32_t>(y * 256 + x); }));
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            std::vector<ScreenVertex> strip = rectangle(0, 0, 256, 64, 0xFF808080);
+            for (ScreenVertex& v : strip)
+                v.v = (quarter + v.v) / 4;
+            d.draw(strip);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 256; ++x) {
+                    const uint32_t texel = (quarter * 64 + y) * 256 + x;
+                    uint32_t channel[4];
+                    for (int i = 0; i < 4; ++i)
+                        channel[i] = c.bits[i] ? widen((texel >> c.shifts[i]) & ((1u << c.bits[i]) - 1), c.bits[i]) : 255;
+                    ASSERT_EQ(d.pixel(x, y), d.packTop(product(channel[1], 0x80), product(channel[2], 0x80),
+                                                       product(channel[3], 0x80)))
+                        << std::hex << texel;
+                }
+        }
+    }
+}
+
 TEST_P(Raster, PerspectiveCorrectInterpolationOfScreenVertices)
 {
     d.device->SetTexture(0, d.makeTexture(64, 1, layoutOf(d.is565() ? "R5G6B5" : "X1R5G5B5"),
