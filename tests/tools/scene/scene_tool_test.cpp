@@ -229,3 +229,30 @@ TEST(SceneTool, ReadsAPackEntryAsTheShowDoes)
     for (const char* bad : {"", "--frames 1,x file.3ds", "a.3ds b.3ds", "--pack p.pac", "--entry E"})
         runTool(bad, 2);
 }
+
+TEST(SceneTool, ReadsTheStandInShowScene)
+{
+    const std::string makedata = VESK_BIN_DIR "/vesk-makedata";
+    if (runCommand("test -x " + makedata) != 0)
+        GTEST_SKIP() << "vesk-makedata is not built";
+    const std::string dir = freshDirectory("scene_tool_standin");
+    ASSERT_EQ(runCommand(makedata + " " + dir + " >/dev/null 2>&1"), 0);
+    const Json doc = runTool("--pack " + dir + "/datas.pac --entry LOGOLUMUNWRAP.3DS --frames 0,60");
+    ASSERT_EQ(doc["meshes"].items.size(), 2u);
+    EXPECT_EQ(doc["cameras"].items.size(), 1u);
+    EXPECT_EQ(doc["lights"].items.size(), 1u);
+    EXPECT_GT(doc["endFrame"].number, 60);
+    // The logo is the first mesh and textured; the second mesh is its child.
+    const Json& logo = doc["meshes"][0];
+    EXPECT_EQ(logo["hasTexCoords"].number, 1);
+    const Json& material = doc["materials"][static_cast<size_t>(logo["material"].number)];
+    EXPECT_NE(material["textureMapName"].text, "");
+    bool childOfLogo = false;
+    for (const Json& node : doc["nodes"].items) {
+        if (node["kind"].number == static_cast<double>(NodeKind::ObjectNode) && node["object"].number == 1 &&
+            node["parent"].kind == Json::Number)
+            childOfLogo = doc["nodes"][static_cast<size_t>(node["parent"].number)]["object"].number == 0;
+    }
+    EXPECT_TRUE(childOfLogo);
+    EXPECT_EQ(doc["poses"].items.size(), 2u);
+}
