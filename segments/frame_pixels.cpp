@@ -26,37 +26,48 @@ void splitPlanes(const Image16* picture, const Display& display, uint8_t* red, u
     }
 }
 
-// One row; 16-bit lanes hold every product (255 x 255 < 65536), so it vectorises.
-template <Fade fade>
-[[gnu::target_clones("avx2", "default")]] static void fadeRow(uint16_t* target, const uint8_t* red,
-                                                              const uint8_t* green, const uint8_t* blue,
-                                                              uint16_t level, PixelShifts s)
+// One row in 16-bit lanes: every product fits (255 x 255 < 65536) and the screen layout is
+// a constant, so the loop vectorises.
+template <Fade fade, bool is565>
+[[gnu::target_clones("avx2", "default")]] static void fadeRow(uint16_t* __restrict target,
+                                                              const uint8_t* __restrict red,
+                                                              const uint8_t* __restrict green,
+                                                              const uint8_t* __restrict blue, uint16_t level)
 {
+    constexpr PixelShifts s = pixelShifts(is565);
     for (int x = 0; x < frameWidth; ++x) {
-        uint16_t r = static_cast<uint16_t>((red[x] * level) >> 8);
-        uint16_t g = static_cast<uint16_t>((green[x] * level) >> 8);
-        uint16_t b = static_cast<uint16_t>((blue[x] * level) >> 8);
+        uint16_t r = static_cast<uint16_t>(static_cast<uint16_t>(red[x] * level) >> 8);
+        uint16_t g = static_cast<uint16_t>(static_cast<uint16_t>(green[x] * level) >> 8);
+        uint16_t b = static_cast<uint16_t>(static_cast<uint16_t>(blue[x] * level) >> 8);
         if constexpr (fade == Fade::Subtract) {
             r = static_cast<uint16_t>(red[x] - r);
             g = static_cast<uint16_t>(green[x] - g);
             b = static_cast<uint16_t>(blue[x] - b);
         }
-        target[x] = packPixel(r, g, b, s.redShift, s.greenShift, s.greenMask);
+        target[x] = static_cast<uint16_t>(((g & s.greenMask) << s.greenShift) + ((r & 0xF8) << s.redShift) + (b >> 3));
+    }
+}
+
+template <Fade fade, bool is565>
+static void fadeRows(uint16_t* target, int32_t pitchPixels, const uint8_t* red, const uint8_t* green,
+                     const uint8_t* blue, uint8_t level)
+{
+    for (int y = 0; y < frameHeight; ++y) {
+        const int i = y * frameWidth;
+        fadeRow<fade, is565>(target + static_cast<ptrdiff_t>(y) * pitchPixels, red + i, green + i, blue + i, level);
     }
 }
 
 void writeFade(uint16_t* target, int32_t pitchPixels, const uint8_t* red, const uint8_t* green,
                const uint8_t* blue, uint8_t level, Fade fade, const Display& display)
 {
-    const PixelShifts s {display.redShift, display.greenShift, display.greenMask};
-    for (int y = 0; y < frameHeight; ++y) {
-        const int i = y * frameWidth;
-        uint16_t* row = target + static_cast<ptrdiff_t>(y) * pitchPixels;
-        if (fade == Fade::Scale)
-            fadeRow<Fade::Scale>(row, red + i, green + i, blue + i, level, s);
-        else
-            fadeRow<Fade::Subtract>(row, red + i, green + i, blue + i, level, s);
-    }
+    // The display packs by exactly one of the two layouts.
+    if (fade == Fade::Scale)
+        (display.is565 ? fadeRows<Fade::Scale, true> : fadeRows<Fade::Scale, false>)(target, pitchPixels, red, green,
+                                                                                     blue, level);
+    else
+        (display.is565 ? fadeRows<Fade::Subtract, true> : fadeRows<Fade::Subtract, false>)(target, pitchPixels, red,
+                                                                                           green, blue, level);
 }
 
 void writePicture(uint16_t* target, int32_t pitchPixels, const Image16* picture)
