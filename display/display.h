@@ -24,6 +24,9 @@ void initMaterial(D3DMATERIAL7& material, float r, float g, float b, float a);
 struct Display {
     // Creates the window and the display objects; ends the process on any failure.
     Display(HWND* windowOut, HINSTANCE instance, int width, int height, int bitsPerPixel);
+    ~Display() { delete clock; }
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
 
     void prepareShow();
     void readPixelFormat();
