@@ -110,7 +110,7 @@ struct Rasterizer::Context {
     Scissor scissor {};
     PixelState state {};
     ShadeSetup shade {};
-    WriteRoutine write = nullptr;
+    WriteRoutine write = nullptr;  // of the primitive in hand
     std::vector<uint32_t> span;
     std::array<std::vector<uint8_t>, 4> ditherRows;  // 2d + 1 for each pixel of a row, by y & 3
 
@@ -130,7 +130,6 @@ void Rasterizer::begin(const Target& target, const Scissor& scissor, const Pixel
     c.target = target;
     c.scissor = scissor;
     c.state = state;
-    c.write = writeRoutine(state, target.is565);
     c.shade.texture = state.texture;
     c.shade.widened = state.texture && state.texture->format != TexelFormat::X8R8G8B8 &&
                               state.texture->format != TexelFormat::A8R8G8B8
@@ -156,7 +155,9 @@ ShadeRoutine Rasterizer::Context::prepare(const Vertex& a, const Vertex& b, cons
     if (flat)
         mode = (shade.diffuse & 0xFFFFFF) == 0xFFFFFF && shade.specular == 0 ? ColourMode::White : ColourMode::Flat;
     planeCount = mode == ColourMode::Gouraud ? attributeCount : 3;
-    return shadeRoutine(state.texture, perspective, mode);
+    const Source source = sourceFor(state.texture, mode);
+    write = writeRoutine(state, target.is565, source);
+    return shadeRoutine(state.texture, perspective, mode, source);
 }
 
 void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, double x0, double y0, int y, int xl,

@@ -11,29 +11,38 @@ namespace raster {
 
 #if VESK_SPAN_AVX2
 namespace avx2 {
-ShadeRoutine shadeRoutine(const Texture* texture, bool perspective, ColourMode colour);
-WriteRoutine writeRoutine(const PixelState& state, bool is565);
+ShadeRoutine shadeRoutine(const Texture* texture, bool perspective, ColourMode colour, Source source);
+WriteRoutine writeRoutine(const PixelState& state, bool is565, Source source);
 }  // namespace avx2
 
 static const bool useAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
-ShadeRoutine shadeRoutine(const Texture* texture, bool perspective, ColourMode colour)
+Source sourceFor(const Texture* texture, ColourMode colour)
 {
-#if VESK_SPAN_AVX2
-    if (useAvx2)
-        return avx2::shadeRoutine(texture, perspective, colour);
-#endif
-    return baseline::shadeRoutine(texture, perspective, colour);
+    if (!texture || colour != ColourMode::White)
+        return Source::Argb;
+    if (texture->format == TexelFormat::R5G6B5)
+        return Source::R5G6B5;
+    return texture->format == TexelFormat::X1R5G5B5 ? Source::X1R5G5B5 : Source::Argb;
 }
 
-WriteRoutine writeRoutine(const PixelState& state, bool is565)
+ShadeRoutine shadeRoutine(const Texture* texture, bool perspective, ColourMode colour, Source source)
 {
 #if VESK_SPAN_AVX2
     if (useAvx2)
-        return avx2::writeRoutine(state, is565);
+        return avx2::shadeRoutine(texture, perspective, colour, source);
 #endif
-    return baseline::writeRoutine(state, is565);
+    return baseline::shadeRoutine(texture, perspective, colour, source);
+}
+
+WriteRoutine writeRoutine(const PixelState& state, bool is565, Source source)
+{
+#if VESK_SPAN_AVX2
+    if (useAvx2)
+        return avx2::writeRoutine(state, is565, source);
+#endif
+    return baseline::writeRoutine(state, is565, source);
 }
 
 namespace {

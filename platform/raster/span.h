@@ -41,10 +41,15 @@ using WriteRoutine = void (*)(const uint32_t* source, uint16_t* target, const ui
 
 enum class ColourMode : uint8_t { White, Flat, Gouraud };
 
-// The shade routine for the texture (or none), interpolation and colour mode.
-ShadeRoutine shadeRoutine(const Texture* texture, bool perspective, ColourMode colour);
-// The write routine for the blend state, dither and target layout.
-WriteRoutine writeRoutine(const PixelState& state, bool is565);
+// What the shade pass leaves for the write pass: ARGB8888, or, for opaque 16-bit textures
+// drawn unmodulated, the texels themselves (widened in the write pass's vector lanes).
+enum class Source : uint8_t { Argb, R5G6B5, X1R5G5B5 };
+Source sourceFor(const Texture* texture, ColourMode colour);
+
+// The shade routine for the texture (or none), interpolation, colour mode and source.
+ShadeRoutine shadeRoutine(const Texture* texture, bool perspective, ColourMode colour, Source source);
+// The write routine for the source, blend state, dither and target layout.
+WriteRoutine writeRoutine(const PixelState& state, bool is565, Source source);
 const WidenedTexels& widenedTexels(TexelFormat format);
 
 }  // namespace raster
