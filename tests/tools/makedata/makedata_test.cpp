@@ -10,12 +10,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -59,12 +61,14 @@ class MadeData : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        folder = new std::string(freshDirectory("made"));
+        // ctest runs each case in a process of its own, side by side: one folder each.
+        folder = new std::string(freshDirectory("made-" + std::to_string(getpid())));
         ASSERT_EQ(runMakedata(*folder), 0);
         pack = new std::vector<uint8_t>(readFile(*folder + "/datas.pac"));
     }
     static void TearDownTestSuite()
     {
+        std::filesystem::remove_all(*folder);
         delete pack;
         delete folder;
     }
