@@ -24,13 +24,21 @@ constexpr double texelBias = 1.0 / (1 << 20);
 constexpr double stepLimit = 65536.0;
 constexpr double texelLimit = 16777216.0;
 
-int64_t floorDiv(int64_t a, int64_t b)  // b > 0
+// floor(a / b) for b > 0: a floating-point estimate, made exact by integer correction
+// (cheaper than a 64-bit division, several of which every triangle needs).
+int64_t floorDiv(int64_t a, int64_t b)
 {
-    const int64_t q = a / b;
-    return q - ((a % b) < 0 ? 1 : 0);
+    int64_t q = static_cast<int64_t>(std::floor(static_cast<double>(a) / static_cast<double>(b)));
+    int64_t r = a - q * b;
+    for (; r < 0; r += b)
+        --q;
+    for (; r >= b; r -= b)
+        ++q;
+    return q;
 }
 
-int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
+// The first pixel-centre row or column at or after a snapped coordinate.
+int64_t ceilWhole(int64_t a) { return -((-a) >> 16); }
 
 bool usable(float v) { return v > -coordinateLimit && v < coordinateLimit; }
 
@@ -135,11 +143,11 @@ void Rasterizer::begin(const Target& target, const Scissor& scissor, const Pixel
                               state.texture->format != TexelFormat::A8R8G8B8
                           ? &widenedTexels(state.texture->format)
                           : nullptr;
-    if (c.span.size() < static_cast<size_t>(target.width)) {
-        c.span.resize(target.width);
+    if (c.span.size() < static_cast<size_t>(target.width + spanPadding)) {
+        c.span.resize(target.width + spanPadding);
         for (int y = 0; y < 4; ++y) {
-            c.ditherRows[y].resize(target.width);
-            for (int x = 0; x < target.width; ++x)
+            c.ditherRows[y].resize(target.width + spanPadding);
+            for (int x = 0; x < target.width + spanPadding; ++x)
                 c.ditherRows[y][x] = static_cast<uint8_t>(ditherFactor(x, y));
         }
     }
@@ -215,9 +223,9 @@ void Rasterizer::triangle(const Vertex& a, const Vertex& b, const Vertex& c)
     const int64_t cross = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     if (cross == 0)
         return;
-    const int yFirst = static_cast<int>(std::max<int64_t>(ceilDiv(Y[0], one), cx.scissor.y0));
-    const int yMiddle = static_cast<int>(std::clamp<int64_t>(ceilDiv(Y[1], one), yFirst, cx.scissor.y1));
-    const int yEnd = static_cast<int>(std::min<int64_t>(ceilDiv(Y[2], one), cx.scissor.y1));
+    const int yFirst = static_cast<int>(std::max<int64_t>(ceilWhole(Y[0]), cx.scissor.y0));
+    const int yMiddle = static_cast<int>(std::clamp<int64_t>(ceilWhole(Y[1]), yFirst, cx.scissor.y1));
+    const int yEnd = static_cast<int>(std::min<int64_t>(ceilWhole(Y[2]), cx.scissor.y1));
     if (yFirst >= yEnd)
         return;
 

@@ -36,6 +36,10 @@ struct ShadeSetup {
     uint32_t specular;  // zero unless specular is enabled
 };
 
+// Shade output and dither factors are read in whole vector blocks: their buffers carry this
+// many entries beyond the widest span.
+constexpr int spanPadding = 16;
+
 using ShadeRoutine = void (*)(const ShadeSetup& setup, const SpanAttributes& at, uint32_t* out, int count);
 using WriteRoutine = void (*)(const uint32_t* source, uint16_t* target, const uint8_t* factors, int count);
 
