@@ -11,14 +11,13 @@ void drawScene(IDirect3DDevice7* device, Scene& scene)
     }
     applySceneLights(device, scene);
     for (uint32_t i = 0; i < scene.meshCount; ++i)
-        meshDraw(scene.meshes[i], device);
+        scene.meshes[i].draw(device);
 }
 
 void applySceneLights(IDirect3DDevice7* device, Scene& scene)
 {
     for (uint32_t i = 0; i < scene.lightCount; ++i) {
-        D3DLIGHT7 light = deviceRecord<D3DLIGHT7>(scene.lights[i].d3dLight);
-        device->SetLight(i, &light);
+        device->SetLight(i, &scene.lights[i].d3dLight);
         device->LightEnable(i, TRUE);
     }
 }
@@ -31,40 +30,36 @@ void meshDrawBuffers(Mesh& mesh, IDirect3DDevice7* device)
                                    mesh.faceCount * 3, 0);
 }
 
-void meshDraw(Mesh& mesh, IDirect3DDevice7* device)
+void Mesh::draw(IDirect3DDevice7* device)
 {
-    if (!mesh.vertexBuffer || !mesh.processedVertexBuffer)
+    if (!vertexBuffer || !processedVertexBuffer)
         return;
     D3DMATRIX saved;
     device->GetTransform(D3DTRANSFORMSTATE_WORLD, &saved);
-    D3DMATRIX world = deviceRecord<D3DMATRIX>(matrixMultiply(mesh.worldMatrix, deviceRecord<Matrix4>(saved)));
+    D3DMATRIX world = deviceRecord<D3DMATRIX>(matrixMultiply(worldMatrix, deviceRecord<Matrix4>(saved)));
     device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
-    if (mesh.material)
-        materialApply(*mesh.material, device);
-    if (mesh.mixedMaterials != 0) {
+    if (material)
+        material->apply(device);
+    if (mixedMaterials != 0) {
         // Face by face from the mesh's own 32-byte vertices, whatever its buffers' layout.
-        for (uint32_t f = 0; f < mesh.faceCount; ++f) {
-            if (Material* material = mesh.faces[f].material)
-                materialApply(*material, device);
-            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, mesh.vertices,
-                                         mesh.vertexCount, mesh.indices + 3 * f, 3, 0);
+        for (uint32_t f = 0; f < faceCount; ++f) {
+            if (Material* faceMaterial = faces[f].material)
+                faceMaterial->apply(device);
+            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, vertices,
+                                         vertexCount, indices + 3 * f, 3, 0);
         }
     } else {
-        meshDrawBuffers(mesh, device);
+        meshDrawBuffers(*this, device);
     }
     device->SetTransform(D3DTRANSFORMSTATE_WORLD, &saved);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
 }
 
-void materialApply(Material& material, IDirect3DDevice7* device)
+void Material::apply(IDirect3DDevice7* device)
 {
-    const uint32_t flags = material.flags;
-    IDirectDrawSurface7* surface =
-        (flags & MaterialFlags::TextureMap) && material.texture ? material.texture->surface : nullptr;
-    device->SetTexture(0, surface);
-    device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, material.d3dMaterial.dvPower == 0.0f ? FALSE : TRUE);
-    D3DMATERIAL7 description = deviceRecord<D3DMATERIAL7>(material.d3dMaterial);
-    device->SetMaterial(&description);
+    device->SetTexture(0, (flags & MaterialFlags::TextureMap) ? texture->surface : nullptr);
+    device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, d3dMaterial.dvPower == 0.0f ? FALSE : TRUE);
+    device->SetMaterial(&d3dMaterial);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, (flags & MaterialFlags::TwoSided) ? D3DCULL_NONE : D3DCULL_CCW);
     device->SetRenderState(D3DRENDERSTATE_FILLMODE,
                            (flags & MaterialFlags::Wireframe) ? D3DFILL_WIREFRAME : D3DFILL_SOLID);

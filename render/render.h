@@ -8,8 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
-// The scene's matrix, light and material records mirror the device's field for field; this
-// copies one into the other without aliasing.
+// A scene matrix has the device's layout; this copies one into the other without aliasing.
 template <class To, class From>
 To deviceRecord(const From& from)
 {
@@ -28,12 +27,10 @@ void loadSceneTextures(IDirect3DDevice7* device, Scene& scene);
 // within 0.01 of each other or sin(fov / 2) is within 0.01 of 0.
 HRESULT makeProjection(Matrix4& matrix, float fov, float aspect, float nearPlane, float farPlane);
 
-// For each mesh in array order, meshCreateVertexBuffers.
+// For each mesh in array order, Mesh::createVertexBuffers: the mesh's source and
+// transformed buffers unless it has a source buffer already, then the source buffer
+// (re)filled from the mesh's vertices.
 void createSceneVertexBuffers(IDirect3DDevice7* device, Scene& scene);
-
-// Creates the mesh's source and transformed buffers unless it has a source buffer already,
-// then (re)fills the source buffer from the mesh's vertices.
-void meshCreateVertexBuffers(Mesh& mesh, IDirect3DDevice7* device);
 
 // Fills each light's description and installs it as device light i.
 void setupSceneLights(IDirect3DDevice7* device, Scene& scene);
@@ -44,13 +41,10 @@ void drawScene(IDirect3DDevice7* device, Scene& scene);
 
 void applySceneLights(IDirect3DDevice7* device, Scene& scene);
 
-// One mesh under its world matrix and material; the world transform is restored and alpha
-// blending switched off afterwards. A mesh lacking either vertex buffer is not drawn.
-void meshDraw(Mesh& mesh, IDirect3DDevice7* device);
+// Mesh::draw: one mesh under its world matrix and material; the world transform is restored
+// and alpha blending switched off afterwards. A mesh lacking either vertex buffer is not drawn.
+// Material::apply: texture, specular, material, cull, fill, blend and z-write states.
 
 // The mesh's triangles transformed from its source buffer into its transformed buffer and
 // drawn in one call, under the device's current states.
 void meshDrawBuffers(Mesh& mesh, IDirect3DDevice7* device);
-
-// Texture, specular, material, cull, fill, blend and z-write states of the material.
-void materialApply(Material& material, IDirect3DDevice7* device);

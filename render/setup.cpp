@@ -13,8 +13,6 @@ void loadSceneTextures(IDirect3DDevice7* device, Scene& scene)
         if (mesh.hasTexCoords != 1 || !mesh.material)
             continue;
         Material& material = *mesh.material;
-        if (!material.texture)
-            material.texture = new Texture;
         // A texture left without a surface is tried again for the next mesh using it.
         if (material.texture->surface)
             continue;
@@ -48,7 +46,7 @@ HRESULT makeProjection(Matrix4& matrix, float fov, float aspect, float nearPlane
 void createSceneVertexBuffers(IDirect3DDevice7* device, Scene& scene)
 {
     for (uint32_t i = 0; i < scene.meshCount; ++i)
-        meshCreateVertexBuffers(scene.meshes[i], device);
+        scene.meshes[i].createVertexBuffers(device);
 }
 
 namespace {
@@ -114,11 +112,11 @@ void fillSourceBuffer(Mesh& mesh)
 
 }  // namespace
 
-void meshCreateVertexBuffers(Mesh& mesh, IDirect3DDevice7* device)
+void Mesh::createVertexBuffers(IDirect3DDevice7* device)
 {
-    if (!mesh.vertexBuffer && !createBuffers(mesh, device))
+    if (!vertexBuffer && !createBuffers(*this, device))
         return;
-    fillSourceBuffer(mesh);
+    fillSourceBuffer(*this);
 }
 
 void setupSceneLights(IDirect3DDevice7* device, Scene& scene)
@@ -126,7 +124,7 @@ void setupSceneLights(IDirect3DDevice7* device, Scene& scene)
     const float range = static_cast<float>(std::sqrt(static_cast<double>(FLT_MAX)));
     for (uint32_t i = 0; i < scene.lightCount; ++i) {
         Light& light = scene.lights[i];
-        auto& d = light.d3dLight;
+        D3DLIGHT7& d = light.d3dLight;
         d = {};
         d.dcvDiffuse = {1.0f, 1.0f, 1.0f, 0.0f};
         d.dvPosition = {light.position.x, light.position.y, light.position.z};

@@ -85,7 +85,7 @@ void linkScene(Scene& scene, uint32_t endFrame)
         scene.prepareRotationTrack(i);
     }
 
-    constexpr ColorValue white = {1.0f, 1.0f, 1.0f, 1.0f};
+    constexpr D3DCOLORVALUE white = {1.0f, 1.0f, 1.0f, 1.0f};
     for (uint32_t i = 0; i < scene.materialCount; ++i) {
         Material& material = scene.materials[i];
         if (scene.lightCount == 0)

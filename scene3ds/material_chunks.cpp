@@ -15,7 +15,7 @@ constexpr uint16_t TEXTURE_MAP_CONTEXT = 0xA200;
 constexpr uint16_t OPACITY_MAP_CONTEXT = 0xA210;
 
 // Stores a colour where the context says and clears the context.
-void storeColour(LoadState& state, ColorValue colour)
+void storeColour(LoadState& state, D3DCOLORVALUE colour)
 {
     Material* material = currentMaterial(state);
     switch (state.colourContext) {

@@ -1,5 +1,7 @@
 #include "scene3ds/scene.h"
 
+#include "assets/texture.h"
+
 #include <cstring>
 
 namespace {
@@ -18,10 +20,18 @@ T* findByName(T* records, uint32_t count, const char* name)
 
 Mesh::~Mesh()
 {
+    if (vertexBuffer)
+        vertexBuffer->Release();
+    if (processedVertexBuffer)
+        processedVertexBuffer->Release();
     delete[] vertices;
     delete[] faces;
     delete[] indices;
 }
+
+Material::Material() : texture(new Texture) {}
+
+Material::~Material() { delete texture; }
 
 Scene::~Scene()
 {

@@ -3,42 +3,11 @@
 #pragma once
 
 #include "anim/math.h"
+#include "platform/d3d7.h"
 
 #include <cstdint>
 
-struct Texture;                  // assets/texture.h
-struct IDirect3DVertexBuffer7;   // the platform's Direct3D 7 layer
-
-// The layout of D3DCOLORVALUE.
-struct ColorValue {
-    float r, g, b, a;
-};
-
-// The layout of D3DMATERIAL7, so the render layer can hand it to the device as it is.
-struct MaterialDescription {
-    ColorValue dcvDiffuse;
-    ColorValue dcvAmbient;
-    ColorValue dcvSpecular;
-    ColorValue dcvEmissive;
-    float dvPower;
-};
-
-// The layout of D3DLIGHT7; the loader writes only dcvDiffuse, the render layer the rest.
-struct LightDescription {
-    uint32_t dltType;
-    ColorValue dcvDiffuse;
-    ColorValue dcvSpecular;
-    ColorValue dcvAmbient;
-    Vector3 dvPosition;
-    Vector3 dvDirection;
-    float dvRange;
-    float dvFalloff;
-    float dvAttenuation0;
-    float dvAttenuation1;
-    float dvAttenuation2;
-    float dvTheta;
-    float dvPhi;
-};
+struct Texture;  // assets/texture.h
 
 // Copied byte for byte into vertex buffers of format XYZ | NORMAL | TEX1 (0x112).
 struct Vertex {
@@ -63,6 +32,10 @@ struct Mesh {
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
     ~Mesh();
+
+    // Defined by the render layer (render/).
+    void createVertexBuffers(IDirect3DDevice7* device);
+    void draw(IDirect3DDevice7* device);
 
     char name[20] = {};
     IDirect3DVertexBuffer7* vertexBuffer = nullptr;
@@ -94,12 +67,20 @@ enum : uint32_t {
 }
 
 struct Material {
+    Material();
+    Material(const Material&) = delete;
+    Material& operator=(const Material&) = delete;
+    ~Material();
+
+    // Defined by the render layer (render/).
+    void apply(IDirect3DDevice7* device);
+
     char name[20] = {};
     char textureMapName[50] = {};
     char opacityMapName[50] = {};
     uint32_t flags = 0;
-    Texture* texture = nullptr;  // owned; made and freed by the texture layer
-    MaterialDescription d3dMaterial = {};
+    Texture* texture;  // owned; empty until the scene's textures are loaded
+    D3DMATERIAL7 d3dMaterial = {};
     float shininess = 0;
     float shininessStrength = 0;
     float opacity = 0;  // 0..255
@@ -108,7 +89,7 @@ struct Material {
 struct Light {
     Vector3 position = {0, 0, 0};
     char name[20] = {};
-    LightDescription d3dLight = {};
+    D3DLIGHT7 d3dLight = {};
     uint8_t isSpot = 0;
     Vector3 target = {0, 0, 0};
     float hotspot = 0;

@@ -35,15 +35,13 @@ protected:
         device->Clear(1, &screen, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
     }
     // A 64x64 gradient texture from the pack, so texture coordinates show in the pixels.
-    Texture* gradientTexture()
+    void loadGradient(Texture& texture)
     {
         std::vector<uint8_t> rgb(64 * 64 * 3);
         for (size_t i = 0; i < rgb.size(); ++i)
             rgb[i] = static_cast<uint8_t>((i / 3 % 64) * 4 + (i / 192) * (i % 3));
         writeTestPack("datas.pac", {{"CREDIT1.JPG", rgbJpeg(64, 64, rgb)}});
-        auto* texture = new Texture;
-        texture->load(device, "CREDIT1.JPG", 0);
-        return texture;
+        texture.load(device, "CREDIT1.JPG", 0);
     }
     // Camera at the origin looking along +z with the show's projection.
     void showProjection()
@@ -127,7 +125,7 @@ TEST_F(Render, CreatingBuffersTwiceOnlyRefillsTheSourceBuffer)
     IDirect3DVertexBuffer7* processed = mesh.processedVertexBuffer;
     mesh.vertices[2].position.x = 42.0f;
     mesh.vertices[3].v = 0.25f;
-    meshCreateVertexBuffers(mesh, device);
+    mesh.createVertexBuffers(device);
     EXPECT_EQ(mesh.vertexBuffer, source);
     EXPECT_EQ(mesh.processedVertexBuffer, processed);
     void* data = nullptr;
@@ -146,7 +144,7 @@ TEST_F(Render, UntexturedMeshesGetPositionsNormalsAndSpecularOnlyWithAMaterial)
         Mesh& mesh = scene.meshes[0];
         setMesh(mesh, squareVertices(-1, -2, 3, 4, 5), squareTriangles, false);
         mesh.material = withMaterial ? &material : nullptr;
-        meshCreateVertexBuffers(mesh, device);
+        mesh.createVertexBuffers(device);
         ASSERT_NE(mesh.vertexBuffer, nullptr);
         D3DVERTEXBUFFERDESC desc;
         mesh.vertexBuffer->GetVertexBufferDesc(&desc);
@@ -159,7 +157,7 @@ TEST_F(Render, UntexturedMeshesGetPositionsNormalsAndSpecularOnlyWithAMaterial)
         ASSERT_EQ(mesh.vertexBuffer->Lock(DDLOCK_WAIT, &data, nullptr), DD_OK);
         std::memset(data, 0xAB, 4 * 28);
         mesh.vertexBuffer->Unlock();
-        meshCreateVertexBuffers(mesh, device);
+        mesh.createVertexBuffers(device);
 
         ASSERT_EQ(mesh.vertexBuffer->Lock(DDLOCK_WAIT, &data, nullptr), DD_OK);
         const auto* bytes = static_cast<const uint8_t*>(data);
@@ -246,8 +244,10 @@ TEST_F(Render, LightsAreFilledAndInstalledOnlyWhenTheSceneHasThem)
 
 TEST_F(Render, MaterialStatesFollowTheFlags)
 {
-    Texture* texture = gradientTexture();
-    ASSERT_NE(texture->surface, nullptr);
+    Material material;
+    loadGradient(*material.texture);
+    IDirectDrawSurface7* surface = material.texture->surface;
+    ASSERT_NE(surface, nullptr);
     struct Case {
         uint32_t flags;
         float power;
@@ -268,20 +268,18 @@ TEST_F(Render, MaterialStatesFollowTheFlags)
     };
     for (const Case& c : cases) {
         // States that apply must set, and states it must leave as they were.
-        device->SetTexture(0, texture->surface);
+        device->SetTexture(0, surface);
         device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
         device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO);
         device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO);
         device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 7);
-        Material material;
         material.flags = c.flags;
-        material.texture = texture;
         material.d3dMaterial.dvPower = c.power;
         material.d3dMaterial.dcvDiffuse = {0.1f, 0.2f, 0.3f, 0.4f};
         material.d3dMaterial.dcvEmissive = {0.5f, 0.6f, 0.7f, 0.8f};
-        materialApply(material, device);
+        material.apply(device);
         const std::string which = "flags " + std::to_string(c.flags);
-        EXPECT_EQ(device->core->texture, c.texture ? texture->surface : nullptr) << which;
+        EXPECT_EQ(device->core->texture, c.texture ? surface : nullptr) << which;
         EXPECT_EQ(state(D3DRENDERSTATE_SPECULARENABLE), c.specular) << which;
         EXPECT_EQ(state(D3DRENDERSTATE_CULLMODE), c.cull) << which;
         EXPECT_EQ(state(D3DRENDERSTATE_FILLMODE), c.fill) << which;
@@ -292,7 +290,6 @@ TEST_F(Render, MaterialStatesFollowTheFlags)
         EXPECT_EQ(std::memcmp(&device->core->material, &material.d3dMaterial, sizeof(D3DMATERIAL7)), 0) << which;
     }
     device->SetTexture(0, nullptr);
-    delete texture;
 }
 
 TEST_F(Render, AfterAMeshTheWorldTransformIsRestoredAndBlendingIsOff)
@@ -313,7 +310,7 @@ TEST_F(Render, AfterAMeshTheWorldTransformIsRestoredAndBlendingIsOff)
     for (const uint8_t mixed : {0, 1}) {
         mesh.mixedMaterials = mixed;
         device->BeginScene();
-        meshDraw(mesh, device);
+        mesh.draw(device);
         device->EndScene();
         EXPECT_TRUE(sameMatrix(transform(D3DTRANSFORMSTATE_WORLD), world));
         EXPECT_EQ(state(D3DRENDERSTATE_ALPHABLENDENABLE), DWORD {FALSE});
@@ -324,7 +321,6 @@ TEST_F(Render, AfterAMeshTheWorldTransformIsRestoredAndBlendingIsOff)
 TEST_F(Render, OneCallAndFaceByFaceDrawTheSamePixels)
 {
     showProjection();
-    Texture* texture = gradientTexture();
     Scene scene;
     scene.meshes = new Mesh[1];
     scene.meshCount = 1;
@@ -337,8 +333,8 @@ TEST_F(Render, OneCallAndFaceByFaceDrawTheSamePixels)
     mesh.worldMatrix = quatToMatrix(quatFromAxisAngle(0.3f, 1.0f, 0.2f, 0.7f));
     mesh.worldMatrix.m[3][0] = -0.8f;
     Material material;
+    loadGradient(*material.texture);
     material.flags = MaterialFlags::TextureMap | MaterialFlags::TwoSided;
-    material.texture = texture;
     material.d3dMaterial.dvPower = 2.0f;
     mesh.material = &material;
     for (int f = 0; f < 2; ++f)
@@ -360,7 +356,6 @@ TEST_F(Render, OneCallAndFaceByFaceDrawTheSamePixels)
     EXPECT_GT(drawn, 5000u);
     EXPECT_EQ(frames[0], frames[1]);
     device->SetTexture(0, nullptr);
-    delete texture;
 }
 
 TEST_F(Render, TheFirstCameraSetsTheViewAndWithoutOneItStays)

@@ -26,7 +26,7 @@ std::vector<float> values(Quat q)
     return {q.w, q.x, q.y, q.z};
 }
 
-std::vector<float> values(ColorValue c)
+std::vector<float> values(D3DCOLORVALUE c)
 {
     return {c.r, c.g, c.b, c.a};
 }
@@ -270,7 +270,7 @@ TEST(SceneLoader, LinkingWhitensAmbientWithoutLightsAndDiffuseOfTexturedMaterial
                                         block(0xA020, {byteColour(255, 0, 0)}),
                                         block(0xA200, {mapName("MAT12.JPG")})});
         auto scene = load(withLight ? mainChunk({textured, light("L")}) : mainChunk({textured}));
-        const MaterialDescription& d = scene->materials[0].d3dMaterial;
+        const D3DMATERIAL7& d = scene->materials[0].d3dMaterial;
         EXPECT_THAT(values(d.dcvDiffuse), ElementsAre(1, 1, 1, 1));
         const std::vector<float> ambient = withLight ? std::vector<float>{0, 1, 0, 1}
                                                      : std::vector<float>{1, 1, 1, 1};

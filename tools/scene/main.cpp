@@ -53,7 +53,7 @@ void quat(JsonWriter& json, const char* name, Quat q)
     json.floats(&q.w, 4);
 }
 
-void colour(JsonWriter& json, const char* name, ColorValue c)
+void colour(JsonWriter& json, const char* name, D3DCOLORVALUE c)
 {
     json.key(name);
     json.floats(&c.r, 4);
