@@ -4,6 +4,7 @@
 #include "render/render.h"
 #include "scene3ds/load.h"
 #include "segments/frame_pixels.h"
+#include "segments/screen_quad.h"
 #include "segments/show_random.h"
 
 #include <algorithm>
@@ -25,23 +26,10 @@ constexpr TimeWindow flashWindows[] = {{2.0f, 2.05f},   {4.0f, 4.05f},   {4.5f, 
 constexpr TimeWindow ghostWindows[] = {{4.7f, 4.75f}, {5.5f, 5.6f}, {6.8f, 6.9f},
                                        {7.4f, 7.5f},  {7.7f, 7.85f}, {7.9f, 9.5f}};
 
-// A pre-transformed, lit vertex (XYZRHW | DIFFUSE | SPECULAR | TEX1).
-struct ScreenVertex {
-    float sx, sy, sz, rhw;
-    uint32_t diffuse, specular;
-    float tu, tv;
-};
-constexpr DWORD screenVertexFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
-
-// The whole texture stretched over the rectangle, as a strip bottom-left, top-left,
-// bottom-right, top-right.
+// Every rectangle of this segment lies at depth 0.5.
 void drawRectangle(IDirect3DDevice7* device, float x0, float x1, float y0, float y1)
 {
-    ScreenVertex strip[4] = {{x0, y1, 0.5f, 0.5f, 0xFFFFFFFF, 0, 0.0f, 1.0f},
-                             {x0, y0, 0.5f, 0.5f, 0xFFFFFFFF, 0, 0.0f, 0.0f},
-                             {x1, y1, 0.5f, 0.5f, 0xFFFFFFFF, 0, 1.0f, 1.0f},
-                             {x1, y0, 0.5f, 0.5f, 0xFFFFFFFF, 0, 1.0f, 0.0f}};
-    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, screenVertexFormat, strip, 4, 0);
+    drawScreenQuad(device, x0, y0, x1, y1, 0.5f);
 }
 
 IDirectDrawSurface7* surfaceOf(const Texture* texture) { return texture ? texture->surface : nullptr; }
@@ -245,14 +233,11 @@ void Segment4::drawWireframeCopy()
 void Segment4::drawDirt()
 {
     IDirect3DDevice7* device = display->device;
-    const float a1 = static_cast<float>(showRandom() % 10000) * 0.01f;
-    const float a2 = static_cast<float>(showRandom() % 10000) * 0.01f;
-    const float a3 = static_cast<float>(showRandom() % 10000) * 0.002f;
-    const float a4 = static_cast<float>(showRandom() % 10000) * 0.01f;
+    const DirtJitter jitter = nextDirtJitter();
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO);
     device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCCOLOR);
     device->SetTexture(0, surfaceOf(dirt));
-    drawRectangle(device, -a1, 320.0f + a2, -a3, 240.0f + a4);
+    drawRectangle(device, -jitter.a, 320.0f + jitter.b, -jitter.c, 240.0f + jitter.d);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
 }
