@@ -28,7 +28,7 @@ constexpr double texelLimit = 16777216.0;
 // (cheaper than a 64-bit division, several of which every triangle needs).
 int64_t floorDiv(int64_t a, int64_t b)
 {
-    int64_t q = static_cast<int64_t>(std::floor(static_cast<double>(a) / static_cast<double>(b)));
+    int64_t q = static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
     int64_t r = a - q * b;
     for (; r < 0; r += b)
         --q;
