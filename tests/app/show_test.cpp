@@ -13,14 +13,6 @@
 
 namespace {
 
-std::vector<uint8_t> gradientCard()
-{
-    std::vector<uint8_t> rgb(320 * 240 * 3);
-    for (size_t i = 0; i < rgb.size(); ++i)
-        rgb[i] = static_cast<uint8_t>((i / 3 % 320) * 3 + i % 3 * 40);
-    return rgb;
-}
-
 // One run of the show until Escape at `escapeAt` show seconds.
 struct ShowRun {
     explicit ShowRun(const platform::HeadlessOptions& options = {}) : backend(options)
@@ -62,7 +54,7 @@ struct ShowRun {
 TEST(Show, RunsTheTimelineUntilEscape)
 {
     ScratchDirectory folder(currentTestName());
-    writeShowData(".", {{"MIRE.JPG", rgbJpeg(320, 240, gradientCard(), 80)}});
+    writeShowData(".", {{"MIRE.JPG", rgbJpeg(320, 240, gradientPicture(320, 240), 80)}});
     ShowRun show;
     EXPECT_EQ(show.run(), 0);
     EXPECT_EQ(gDisplay, nullptr);  // released and deleted on Escape
@@ -138,7 +130,7 @@ TEST(ShowDeathTest, AMissingPackReportsEachPictureAndTheScene)
 TEST(ShowDeathTest, ATruncatedPackEndsWhereThePicturesStop)
 {
     ScratchDirectory folder(currentTestName());
-    writeShowData(".", {{"MIRE.JPG", rgbJpeg(320, 240, gradientCard(), 80)}});
+    writeShowData(".", {{"MIRE.JPG", rgbJpeg(320, 240, gradientPicture(320, 240), 80)}});
     // Cut inside the test card: it decodes with a warning; the next picture has no bytes at all.
     std::filesystem::resize_file("datas.pac", 1310832 + 4 + 3000);
     EXPECT_EXIT(

@@ -14,17 +14,6 @@ namespace {
 
 const std::string bin = VESK_BIN_DIR;
 
-std::vector<uint8_t> colourCard()
-{
-    std::vector<uint8_t> rgb(320 * 240 * 3);
-    for (int i = 0; i < 320 * 240; ++i) {
-        rgb[i * 3] = static_cast<uint8_t>(i % 320 * 4 / 5);
-        rgb[i * 3 + 1] = static_cast<uint8_t>(i / 320);
-        rgb[i * 3 + 2] = static_cast<uint8_t>(255 - i % 320 * 3 / 4);
-    }
-    return rgb;
-}
-
 uint8_t widen(uint32_t value, int bits) { return static_cast<uint8_t>(bits == 5 ? value << 3 | value >> 2 : value << 2 | value >> 4); }
 
 class Xvfb {
@@ -55,7 +44,7 @@ private:
 TEST(Window, ShowsTheTestCardAndEndsOnEscape)
 {
     ScratchDirectory folder(currentTestName());
-    writeShowData(".", {{"MIRE.JPG", rgbJpeg(320, 240, colourCard(), 80)}});
+    writeShowData(".", {{"MIRE.JPG", rgbJpeg(320, 240, gradientPicture(320, 240), 80)}});
     ASSERT_EQ(runCommand(bin + "/vesk-capture --seconds 0.5 --at 0 --raw --out first"), 0);
     const std::string first = readFile("first/frame-000001.rgb16");
     ASSERT_EQ(first.size(), 320u * 240u * 2u);

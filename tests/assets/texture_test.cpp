@@ -1,7 +1,7 @@
 #include "assets/texture.h"
 #include "platform/pixel_layout.h"
 #include "tests/support/show_harness.h"
-#include "tools/common/jpeg_writer.h"
+#include "tools/common/jpeg_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -55,21 +55,6 @@ struct Bench {
     DeviceSettings settings;
     DisplayHarness harness;
 };
-
-// Channels that differ per pixel, so a swapped channel, row or column shows.
-std::vector<uint8_t> gradient(int width, int height)
-{
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-            p[0] = static_cast<uint8_t>(x * 255 / std::max(1, width - 1));
-            p[1] = static_cast<uint8_t>(y * 255 / std::max(1, height - 1));
-            p[2] = static_cast<uint8_t>((x * 7 + y * 13) & 0xFF);
-        }
-    }
-    return rgb;
-}
 
 std::vector<uint8_t> greyMap(int width, int height)
 {
@@ -125,7 +110,7 @@ TEST_P(TextureDecode, KeepsABottomUpBgrBitmapAndCopiesItThroughGdi)
 {
     const StrideCase c = GetParam();
     Bench bench;
-    const std::vector<uint8_t> jpeg = rgbJpeg(c.width, 50, gradient(c.width, 50));
+    const std::vector<uint8_t> jpeg = rgbJpeg(c.width, 50, gradientPicture(c.width, 50));
     writeTestPack("datas.pac", {{"KORVELINS2.JPG", jpeg}});
     int w = 0, h = 0, components = 0;
     const std::vector<uint8_t> decoded = decodeJpeg(jpeg, &w, &h, &components);
@@ -159,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, TextureDecode, testing::Values(StrideCase {100,
 TEST(TextureAlphaVariant, PacksWordsTopRowFirstAndStartsTransparent)
 {
     Bench bench;
-    const std::vector<uint8_t> jpeg = rgbJpeg(20, 10, gradient(20, 10));
+    const std::vector<uint8_t> jpeg = rgbJpeg(20, 10, gradientPicture(20, 10));
     writeTestPack("datas.pac", {{"KORVELINS.JPG", jpeg}});
     int w = 0, h = 0, components = 0;
     const std::vector<uint8_t> decoded = decodeJpeg(jpeg, &w, &h, &components);
@@ -401,7 +386,7 @@ TEST(TextureAlphaMap, SamplesLandInTheAlphaBitsOnly)
     };
     for (const AlphaMapCase& c : cases) {
         Bench bench(c.caps, c.formats);
-        writeTestPack("datas.pac", {{"KORVELINS2.JPG", rgbJpeg(c.width, c.height, gradient(c.width, c.height))}});
+        writeTestPack("datas.pac", {{"KORVELINS2.JPG", rgbJpeg(c.width, c.height, gradientPicture(c.width, c.height))}});
         const std::vector<uint8_t> map = greyMap(c.mapWidth, c.mapHeight);
         writeFile("map.jpg", map);
         int mw = 0, mh = 0, components = 0;
@@ -480,7 +465,7 @@ struct UniformCase {
 TEST(TextureUniformAlpha, WritesInRangeValuesAndIgnoresOthers)
 {
     Bench bench;
-    writeTestPack("datas.pac", {{"KORVELINS.JPG", rgbJpeg(12, 6, gradient(12, 6))}});
+    writeTestPack("datas.pac", {{"KORVELINS.JPG", rgbJpeg(12, 6, gradientPicture(12, 6))}});
     Texture texture;
     texture.load(bench.device(), "KORVELINS.JPG", TEXLOAD_ALPHA);
     ASSERT_NE(texture.surface, nullptr);
@@ -506,7 +491,7 @@ TEST(TextureUniformAlpha, SixteenBitSurfacesKeepTheirColoursAndBounds)
     } cases[] = {{A1R5G5B5, TEXLOAD_ALPHA, 0x8000}, {R5G6B5, 0, 0}};
     for (const auto& c : cases) {
         Bench bench(platform::defaultDeviceCaps(), {c.format});
-        writeTestPack("datas.pac", {{"KORVELINS.JPG", rgbJpeg(13, 7, gradient(13, 7))}});
+        writeTestPack("datas.pac", {{"KORVELINS.JPG", rgbJpeg(13, 7, gradientPicture(13, 7))}});
         Texture texture;
         texture.load(bench.device(), "KORVELINS.JPG", c.flags);
         ASSERT_NE(texture.surface, nullptr);

@@ -5,21 +5,6 @@
 
 namespace {
 
-// A test card with every channel value in play, so a wrong shift or mask shows.
-std::vector<uint8_t> testCard()
-{
-    std::vector<uint8_t> rgb(320 * 240 * 3);
-    for (int y = 0; y < 240; ++y) {
-        for (int x = 0; x < 320; ++x) {
-            uint8_t* p = &rgb[(y * 320 + x) * 3];
-            p[0] = static_cast<uint8_t>(x * 255 / 319);
-            p[1] = static_cast<uint8_t>(y * 255 / 239);
-            p[2] = static_cast<uint8_t>((x * 7 + y * 13) & 0xFF);
-        }
-    }
-    return rgb;
-}
-
 struct FrameCase {
     float t;
     int fadeLevel;  // -1: the picture itself
@@ -33,7 +18,7 @@ TEST_P(Segment1Frames, MatchThePictureAndItsFade)
 {
     const auto [format, pitch] = GetParam();
     ScratchDirectory folder(currentTestName());
-    const std::vector<uint8_t> jpeg = rgbJpeg(320, 240, testCard(), 80);
+    const std::vector<uint8_t> jpeg = rgbJpeg(320, 240, gradientPicture(320, 240), 80);
     writeTestPack("datas.pac", {{"MIRE.JPG", jpeg}});
     int w = 0, h = 0, components = 0;
     const std::vector<uint8_t> decoded = decodeJpeg(jpeg, &w, &h, &components);

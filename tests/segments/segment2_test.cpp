@@ -8,20 +8,6 @@
 
 namespace {
 
-std::vector<uint8_t> picture()
-{
-    std::vector<uint8_t> rgb(320 * 240 * 3);
-    for (int y = 0; y < 240; ++y) {
-        for (int x = 0; x < 320; ++x) {
-            uint8_t* p = &rgb[(y * 320 + x) * 3];
-            p[0] = static_cast<uint8_t>(x * 255 / 319);
-            p[1] = static_cast<uint8_t>(y * 255 / 239);
-            p[2] = static_cast<uint8_t>((x * 5 + y * 11) & 0xFF);
-        }
-    }
-    return rgb;
-}
-
 // The generator's next value from `state`, as the show's sequence makes it.
 uint32_t nextRandom(uint32_t& state)
 {
@@ -32,7 +18,7 @@ uint32_t nextRandom(uint32_t& state)
 struct Fixture {
     Fixture(platform::ScreenFormat format, uint8_t dirtLevel) : folder(currentTestName()), harness(options(format))
     {
-        const std::vector<uint8_t> jpeg = rgbJpeg(320, 240, picture(), 80);
+        const std::vector<uint8_t> jpeg = rgbJpeg(320, 240, gradientPicture(320, 240), 80);
         writeTestPack("datas.pac",
                       {{"TUBLOPIC.JPG", jpeg}, {"KORVELINS.JPG", exactFlatJpeg(64, 64, dirtLevel, dirtLevel, dirtLevel)}});
         int w = 0, h = 0, components = 0;

@@ -1,7 +1,7 @@
 #include "tests/support/test_pack.h"
 
 #include "assets/datapack.h"
-#include "tools/common/jpeg_writer.h"
+#include "tools/common/jpeg_codec.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +42,20 @@ void writeTestPack(const std::string& path, const PackEntries& entries, uint32_t
         throw std::runtime_error("cannot write " + path);
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
+}
+
+std::vector<uint8_t> gradientPicture(int width, int height)
+{
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            p[0] = static_cast<uint8_t>(x * 255 / std::max(1, width - 1));
+            p[1] = static_cast<uint8_t>(y * 255 / std::max(1, height - 1));
+            p[2] = static_cast<uint8_t>((x * 7 + y * 13) & 0xFF);
+        }
+    }
+    return rgb;
 }
 
 std::vector<uint8_t> rgbJpeg(int width, int height, const std::vector<uint8_t>& rgb, int quality)
@@ -93,30 +107,6 @@ std::vector<uint8_t> exactFlatJpeg(int width, int height, uint8_t r, uint8_t g, 
     std::vector<uint8_t> bytes(buffer, buffer + size);
     std::free(buffer);
     return bytes;
-}
-
-std::vector<uint8_t> decodeJpeg(const std::vector<uint8_t>& jpeg, int* width, int* height,
-                                int* components)
-{
-    jpeg_decompress_struct info {};
-    jpeg_error_mgr errors {};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&info, TRUE);
-    jpeg_start_decompress(&info);
-    *width = static_cast<int>(info.output_width);
-    *height = static_cast<int>(info.output_height);
-    *components = info.output_components;
-    const size_t rowBytes = static_cast<size_t>(*width) * *components;
-    std::vector<uint8_t> samples(rowBytes * *height);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = samples.data() + info.output_scanline * rowBytes;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return samples;
 }
 
 std::string freshDirectory(const std::string& name)

@@ -1,6 +1,8 @@
 // Small packs for tests: entries written at their built-in directory offsets.
 #pragma once
 
+#include "tools/common/jpeg_codec.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -13,6 +15,10 @@ using PackEntries = std::map<std::string, std::vector<uint8_t>>;
 void writeTestPack(const std::string& path, const PackEntries& entries,
                    uint32_t count = 88);
 
+// A width x height RGB picture, top row first, whose channels differ from pixel to pixel
+// (red across, green down, blue diagonal), so a swapped channel, row or column shows.
+std::vector<uint8_t> gradientPicture(int width, int height);
+
 // A three-component JPEG of one flat colour at quality 100 (close, not always exact).
 std::vector<uint8_t> flatJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b);
 
@@ -24,9 +30,6 @@ std::vector<uint8_t> exactFlatJpeg(int width, int height, uint8_t r, uint8_t g, 
 std::vector<uint8_t> rgbJpeg(int width, int height, const std::vector<uint8_t>& rgb,
                              int quality = 100);
 
-// Decodes a JPEG held in memory to RGB (or grey) samples, top row first.
-std::vector<uint8_t> decodeJpeg(const std::vector<uint8_t>& jpeg, int* width, int* height,
-                                int* components);
 
 // A scratch folder under the test's working directory, emptied on creation.
 std::string freshDirectory(const std::string& name);

@@ -1,4 +1,4 @@
-#include "tools/common/jpeg_writer.h"
+#include "tools/common/jpeg_codec.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,4 +59,28 @@ std::vector<uint8_t> encodeJpeg(int width, int height, int components,
     std::vector<uint8_t> bytes(buffer, buffer + size);
     std::free(buffer);
     return bytes;
+}
+
+std::vector<uint8_t> decodeJpeg(const std::vector<uint8_t>& jpeg, int* width, int* height,
+                                int* components)
+{
+    jpeg_decompress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    *width = static_cast<int>(info.output_width);
+    *height = static_cast<int>(info.output_height);
+    *components = info.output_components;
+    const size_t rowBytes = static_cast<size_t>(*width) * *components;
+    std::vector<uint8_t> samples(rowBytes * *height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = samples.data() + info.output_scanline * rowBytes;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return samples;
 }

@@ -1,4 +1,5 @@
-// Baseline JPEG encoding with libjpeg, for the stand-in data and the tests' fixtures.
+// Baseline JPEG encoding and in-memory decoding with libjpeg, for the stand-in data, its
+// contact sheet and the tests' fixtures.
 #pragma once
 
 #include <cstdint>
@@ -15,3 +16,6 @@ std::vector<uint8_t> encodeJpeg(int width, int height, int components,
 // coloured shapes sharp and the white around them exact.
 std::vector<uint8_t> encodeJpeg(int width, int height, int components,
                                 const std::vector<uint8_t>& samples, int quality, bool fullChroma);
+
+// Decodes a JPEG held in memory to its samples (R, G, B or grey), top row first.
+std::vector<uint8_t> decodeJpeg(const std::vector<uint8_t>& jpeg, int* width, int* height, int* components);

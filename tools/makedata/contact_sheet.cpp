@@ -1,40 +1,28 @@
 #include "tools/makedata/contact_sheet.h"
 
 #include "assets/datapack.h"
+#include "tools/common/jpeg_codec.h"
 #include "tools/common/png_writer.h"
 #include "tools/makedata/pictures.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <jpeglib.h>
 #include <stdexcept>
 
 namespace {
 
 Canvas decode(const std::vector<uint8_t>& jpeg)
 {
-    jpeg_decompress_struct info {};
-    jpeg_error_mgr errors {};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&info, TRUE);
-    jpeg_start_decompress(&info);
-    const int width = static_cast<int>(info.output_width), components = info.output_components;
-    Canvas picture(width, static_cast<int>(info.output_height), Black);
-    std::vector<JSAMPLE> row(static_cast<size_t>(width) * components);
-    while (info.output_scanline < info.output_height) {
-        const int y = static_cast<int>(info.output_scanline);
-        JSAMPROW rows[] {row.data()};
-        jpeg_read_scanlines(&info, rows, 1);
+    int width = 0, height = 0, components = 0;
+    const std::vector<uint8_t> samples = decodeJpeg(jpeg, &width, &height, &components);
+    Canvas picture(width, height, Black);
+    const int last = components - 1;
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const JSAMPLE* p = &row[static_cast<size_t>(x) * components];
-            const int last = components - 1;
+            const uint8_t* p = &samples[(static_cast<size_t>(y) * width + x) * components];
             picture.at(x, y) = {p[0] / 255.0f, p[std::min(1, last)] / 255.0f, p[last] / 255.0f};
         }
     }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
     return picture;
 }
 

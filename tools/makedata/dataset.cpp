@@ -1,7 +1,7 @@
 #include "tools/makedata/dataset.h"
 
 #include "assets/datapack.h"
-#include "tools/common/jpeg_writer.h"
+#include "tools/common/jpeg_codec.h"
 #include "tools/makedata/figure.h"
 #include "tools/makedata/logo_scene.h"
 #include "tools/makedata/pictures.h"

@@ -16,17 +16,6 @@ namespace {
 
 const std::string capture = std::string(VESK_BIN_DIR) + "/vesk-capture";
 
-std::vector<uint8_t> stripes()
-{
-    std::vector<uint8_t> rgb(320 * 240 * 3);
-    for (int i = 0; i < 320 * 240; ++i) {
-        rgb[i * 3] = static_cast<uint8_t>((i % 320) * 4 / 5);
-        rgb[i * 3 + 1] = static_cast<uint8_t>(i / 320);
-        rgb[i * 3 + 2] = static_cast<uint8_t>(255 - i % 320 * 3 / 4);
-    }
-    return rgb;
-}
-
 struct CsvRow {
     long index;
     std::string seconds;
@@ -68,7 +57,7 @@ class Capture : public testing::Test {
 protected:
     void SetUp() override
     {
-        writeShowData(".", {{"MIRE.JPG", rgbJpeg(320, 240, stripes(), 80)}}, false);
+        writeShowData(".", {{"MIRE.JPG", rgbJpeg(320, 240, gradientPicture(320, 240), 80)}}, false);
     }
     ScratchDirectory folder {currentTestName()};
 };
