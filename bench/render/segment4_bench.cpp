@@ -1,7 +1,7 @@
 // Segment 4 on the stand-in data: one normal frame with the wireframe copy, and the whole
 // show captured for 100 seconds at 60 frames per second.
-#include "platform/backends/headless/headless_backend.h"
 #include "segments/segment4.h"
+#include "tests/support/show_harness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,15 +41,9 @@ double childCpuSeconds()
 static void BM_Segment4FrameWithWireframeCopy(benchmark::State& state)
 {
     standInData();
-    platform::HeadlessBackend backend;
-    platform::setBackend(&backend);
-    WNDCLASSA windowClass {};
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.lpszClassName = "VeskViewer";
-    RegisterClassA(&windowClass);
-    HWND window = nullptr;
-    auto* display = new Display(&window, nullptr, 320, 240, 16);
-    display->prepareShow();
+    DisplayHarness harness;
+    harness.backend.onFrame = nullptr;  // the show's presentation only, no copy for tests
+    Display* display = harness.display;
     // As in the show: Segment 1 leaves dithering on.
     display->device->SetRenderState(D3DRENDERSTATE_DITHERENABLE, TRUE);
     {
@@ -67,11 +61,6 @@ static void BM_Segment4FrameWithWireframeCopy(benchmark::State& state)
             segment.render();
         }
     }
-    display->release();
-    delete display;
-    DestroyWindow(window);
-    BASS_Free();
-    platform::setBackend(nullptr);
 }
 BENCHMARK(BM_Segment4FrameWithWireframeCopy)->Unit(benchmark::kMicrosecond);
 
