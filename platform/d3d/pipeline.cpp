@@ -317,6 +317,7 @@ void drawClipList(DeviceCore& core, IDirectDrawSurface7& surface, const Processe
             continue;
         drawClipTriangle(core, s, p, vertices[ia], vertices[ib], vertices[ic]);
     }
+    core.rasterizer.finish();
 }
 
 }  // namespace
@@ -346,6 +347,7 @@ void drawScreenStrip(DeviceCore& core, IDirectDrawSurface7& surface, const uint8
         const raster::Vertex* tri[3] = {&v[(i - (odd ? 1 : 2)) % 3], &v[(i - (odd ? 2 : 1)) % 3], &v[i % 3]};
         drawIfFacing(core, s, tri, 3);
     }
+    core.rasterizer.finish();
 }
 
 void drawIndexedList(DeviceCore& core, IDirectDrawSurface7& surface, const uint8_t* vertices,

@@ -97,7 +97,12 @@ struct Plane {
     double operator()(double x, double y, double x0, double y0) const { return at + dx * (x - x0) + dy * (y - y0); }
 };
 
-constexpr int attributeCount = 3 + colourChannels;  // s, t, w (perspective: s/w, t/w, 1/w), colours
+constexpr int attributeCount = 3 + colourChannels;
+
+// Spans shorter than this are gathered; the gathering holds this many pixels and spans.
+constexpr int shortSpan = 32;
+constexpr int batchPixels = 2048;
+constexpr int batchSpanCount = 256;  // s, t, w (perspective: s/w, t/w, 1/w), colours
 
 // Compares the channels that are drawn (not the specular alpha).
 bool sameColours(const Vertex& a, const Vertex& b)
@@ -122,6 +127,21 @@ struct Rasterizer::Context {
     std::vector<uint32_t> span;
     std::array<std::vector<uint8_t>, 4> ditherRows;  // 2d + 1 for each pixel of a row, by y & 3
 
+    // Short spans are gathered and written in one pass (the write pass works in blocks of
+    // pixels, which short spans would mostly leave empty): their shaded pixels, a copy of
+    // their target pixels and dither factors side by side, and where each span goes back.
+    struct Gathered {
+        uint16_t* target;
+        int count;
+    };
+    std::vector<uint32_t> batchSource;
+    std::vector<uint16_t> batchTarget;
+    std::vector<uint8_t> batchFactors;
+    std::vector<Gathered> batchSpans;
+    int batched = 0;
+    int spansBatched = 0;
+    void flush();
+
     // The shade routine and flat colours of one primitive.
     ShadeRoutine prepare(const Vertex& a, const Vertex& b, const Vertex& c, bool perspective);
     int planeCount = 0;  // of the primitive in hand: 3 (texel coordinates, w), all with Gouraud colours
@@ -143,6 +163,12 @@ void Rasterizer::begin(const Target& target, const Scissor& scissor, const Pixel
                               state.texture->format != TexelFormat::A8R8G8B8
                           ? &widenedTexels(state.texture->format)
                           : nullptr;
+    if (c.batchSpans.empty()) {
+        c.batchSource.resize(batchPixels + spanPadding);
+        c.batchTarget.resize(batchPixels + spanPadding);
+        c.batchFactors.resize(batchPixels + spanPadding);
+        c.batchSpans.resize(batchSpanCount);
+    }
     if (c.span.size() < static_cast<size_t>(target.width + spanPadding)) {
         c.span.resize(target.width + spanPadding);
         for (int y = 0; y < 4; ++y) {
@@ -164,7 +190,10 @@ ShadeRoutine Rasterizer::Context::prepare(const Vertex& a, const Vertex& b, cons
         mode = (shade.diffuse & 0xFFFFFF) == 0xFFFFFF && shade.specular == 0 ? ColourMode::White : ColourMode::Flat;
     planeCount = mode == ColourMode::Gouraud ? attributeCount : 3;
     const Source source = sourceFor(state.texture, mode);
-    write = writeRoutine(state, target.is565, source);
+    const WriteRoutine routine = writeRoutine(state, target.is565, source);
+    if (routine != write)
+        flush();
+    write = routine;
     return shadeRoutine(state.texture, perspective, mode, source);
 }
 
@@ -191,9 +220,34 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
         at.dcolour[i] = static_cast<float>(planes[3 + i].dx);
     }
     const int count = xr - xl;
-    routine(shade, at, span.data(), count);
-    write(span.data(), target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + xl, ditherRows[y & 3].data() + xl,
-          count);
+    uint16_t* row = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + xl;
+    const uint8_t* factors = ditherRows[y & 3].data() + xl;
+    if (count >= shortSpan) {
+        routine(shade, at, span.data(), count);
+        write(span.data(), row, factors, count);
+        return;
+    }
+    if (batched + count > batchPixels || spansBatched == batchSpanCount)
+        flush();
+    routine(shade, at, batchSource.data() + batched, count);
+    std::copy(row, row + count, batchTarget.data() + batched);
+    std::copy(factors, factors + count, batchFactors.data() + batched);
+    batchSpans[spansBatched++] = {row, count};
+    batched += count;
+}
+
+void Rasterizer::Context::flush()
+{
+    if (batched == 0)
+        return;
+    write(batchSource.data(), batchTarget.data(), batchFactors.data(), batched);
+    const uint16_t* from = batchTarget.data();
+    for (int i = 0; i < spansBatched; ++i) {
+        std::copy(from, from + batchSpans[i].count, batchSpans[i].target);
+        from += batchSpans[i].count;
+    }
+    batched = 0;
+    spansBatched = 0;
 }
 
 // Per-vertex attribute values: texel coordinates and colours, multiplied by 1/w when the
@@ -268,6 +322,9 @@ void Rasterizer::triangle(const Vertex& a, const Vertex& b, const Vertex& c)
         shortEdge.start(X[1], Y[1], X[2], Y[2], yMiddle);
         rows(yMiddle, yEnd);
     }
+    // Blending reads the target: a later primitive must see this one's pixels.
+    if (cx.state.blend)
+        cx.flush();
 }
 
 void Rasterizer::line(const Vertex& from, const Vertex& to)
@@ -303,7 +360,11 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
         cx.shade.perspective = false;
         cx.drawSpan(routine, planes, px, py, py, px, px + 1);
     }
+    if (cx.state.blend)
+        cx.flush();
 }
+
+void Rasterizer::finish() { context->flush(); }
 
 void fill(const Target& target, const Scissor& rect, uint16_t value)
 {

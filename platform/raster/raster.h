@@ -69,6 +69,8 @@ public:
     void triangle(const Vertex& a, const Vertex& b, const Vertex& c);
     // One pixel wide, from `from` towards `to`, the end pixel left out.
     void line(const Vertex& from, const Vertex& to);
+    // Writes what is still held back: short spans are gathered and written together.
+    void finish();
 
 private:
     struct Context;
