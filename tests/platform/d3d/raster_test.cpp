@@ -324,6 +324,32 @@ TEST_P(Raster, BlendingCombinesSourceAndFrameByTheFactors)
     }
 }
 
+TEST_P(Raster, LaterTrianglesCoverAndBlendOverEarlierOnes)
+{
+    // A strip of A, B, C, A, B is the same small triangle three times over.
+    d.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    const ScreenVertex a {10, 10, 0.5f, 0.5f, 0xFF202020, 0, 0, 0}, b {18, 10, 0.5f, 0.5f, 0xFF202020, 0, 0, 0},
+                       c {10, 18, 0.5f, 0.5f, 0xFF202020, 0, 0, 0};
+    d.setBlend(D3DBLEND_ONE, D3DBLEND_ONE);
+    d.draw({a, b, c, a, b});
+    EXPECT_EQ(d.pixel(12, 12), d.packTop(0x60, 0x60, 0x60));
+    d.device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+    ScreenVertex last = a;
+    last.diffuse = 0xFF0000FF;
+    d.draw({a, b, c, last, b});  // the third copy is blue at one corner
+    EXPECT_NE(d.pixel(11, 11), d.packTop(0x20, 0x20, 0x20));
+}
+
+TEST_P(Raster, ColoursAreInterpolatedAtPixelCentres)
+{
+    // Red runs from 0 at x = 0 to 255 at x = 255 along the rows.
+    std::vector<ScreenVertex> strip = rectangle(0, 0, 255, 4, 0xFF000000);
+    strip[2].diffuse = strip[3].diffuse = 0xFFFF0000;
+    d.draw(strip);
+    for (int x = 0; x < 255; ++x)
+        ASSERT_EQ(d.pixel(x, 1), d.packTop(static_cast<uint32_t>(x), 0, 0)) << x;
+}
+
 // --- the dither --------------------------------------------------------------------------
 
 TEST_P(Raster, DitherLeavesExactLevelsAndSpreadsValuesBetweenThem)
