@@ -34,8 +34,9 @@ std::optional<raster::TexelFormat> textureFormatOf(const DDPIXELFORMAT& format)
 
 DeviceCore::DeviceCore(IDirectDrawSurface7* renderTarget, const D3DDEVICEDESC7& caps,
                        std::vector<DDPIXELFORMAT> textureFormats)
-    : caps(caps), textureFormats(std::move(textureFormats))
+    : caps(caps), textureFormats(std::move(textureFormats)), rasterizer(static_cast<int>(renderTarget->width))
 {
+    lights.reserve(reservedLights);
     // Direct3D 7's defaults for the states the show sets.
     renderStates[D3DRENDERSTATE_FILLMODE] = D3DFILL_SOLID;
     renderStates[D3DRENDERSTATE_ZWRITEENABLE] = TRUE;

@@ -44,8 +44,9 @@ struct Light {
 // Render states are numbered below 256 in Direct3D 7; anything above is accepted and ignored.
 constexpr DWORD renderStateCount = 256;
 // Light indices beyond this are refused, so a scene file cannot make the device allocate
-// without bound.
+// without bound; room for the first few is made with the device.
 constexpr DWORD maxLights = 4096;
+constexpr DWORD reservedLights = 16;
 
 D3DMATRIX identityMatrix();
 
@@ -69,8 +70,6 @@ struct DeviceCore {
     IDirectDrawSurface7* texture = nullptr;  // holds a reference
     bool inScene = false;
 
-    // Working storage of the untransformed path, grown to the largest call and then reused.
-    std::vector<ProcessedVertex> transformed;
     raster::Rasterizer rasterizer;
 };
 

@@ -306,8 +306,11 @@ void drawClipTriangle(DeviceCore& core, const DrawState& s, const Projection& p,
     drawIfFacing(core, s, corners, count);
 }
 
-void drawClipList(DeviceCore& core, IDirectDrawSurface7& surface, const ProcessedVertex* vertices,
-                  DWORD vertexCount, const WORD* indices, DWORD indexCount, const Projection& p)
+// An indexed triangle list; `vertex(i)` gives vertex i in processed form. Indices beyond
+// the vertex count drop their triangle.
+template <typename VertexOf>
+void drawClipList(DeviceCore& core, IDirectDrawSurface7& surface, DWORD vertexCount, const WORD* indices,
+                  DWORD indexCount, const Projection& p, const VertexOf& vertex)
 {
     DrawState s = drawStateOf(core, surface);
     begin(core, s);
@@ -315,7 +318,7 @@ void drawClipList(DeviceCore& core, IDirectDrawSurface7& surface, const Processe
         const WORD ia = indices[i], ib = indices[i + 1], ic = indices[i + 2];
         if (ia >= vertexCount || ib >= vertexCount || ic >= vertexCount)
             continue;
-        drawClipTriangle(core, s, p, vertices[ia], vertices[ib], vertices[ic]);
+        drawClipTriangle(core, s, p, vertex(ia), vertex(ib), vertex(ic));
     }
     core.rasterizer.finish();
 }
@@ -355,11 +358,12 @@ void drawIndexedList(DeviceCore& core, IDirectDrawSurface7& surface, const uint8
 {
     const D3DMATRIX m = multiply(multiply(core.world, core.view), core.projection);
     const Projection p = projectionOf(core);
-    if (core.transformed.size() < vertexCount)
-        core.transformed.resize(vertexCount);
-    for (DWORD i = 0; i < vertexCount; ++i)
-        core.transformed[i] = processed(transform(vertices + static_cast<size_t>(i) * layout.size, layout, m), p);
-    drawClipList(core, surface, core.transformed.data(), vertexCount, indices, indexCount, p);
+    // Only the vertices the indices name are transformed, as they come: the show draws
+    // meshes with several materials one face at a time, each call naming three vertices
+    // of the whole mesh.
+    drawClipList(core, surface, vertexCount, indices, indexCount, p, [&](WORD i) {
+        return processed(transform(vertices + static_cast<size_t>(i) * layout.size, layout, m), p);
+    });
 }
 
 void processVertices(const DeviceCore& core, const VertexBufferCore& source, DWORD sourceIndex,
@@ -392,8 +396,9 @@ void processVertices(const DeviceCore& core, const VertexBufferCore& source, DWO
 void drawProcessedList(DeviceCore& core, IDirectDrawSurface7& surface, const VertexBufferCore& buffer,
                        DWORD startVertex, DWORD vertexCount, const WORD* indices, DWORD indexCount)
 {
-    drawClipList(core, surface, buffer.processed.data() + startVertex, vertexCount, indices, indexCount,
-                 buffer.projection);
+    const ProcessedVertex* first = buffer.processed.data() + startVertex;
+    drawClipList(core, surface, vertexCount, indices, indexCount, buffer.projection,
+                 [first](WORD i) -> const ProcessedVertex& { return first[i]; });
 }
 
 void clearTarget(const DeviceCore& core, IDirectDrawSurface7& surface, DWORD count, const D3DRECT* rects,

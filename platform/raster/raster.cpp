@@ -141,6 +141,8 @@ struct Rasterizer::Context {
     int batched = 0;
     int spansBatched = 0;
     void flush();
+    // Span and dither buffers for targets up to `width` wide.
+    void reserve(int width);
 
     // The shade routine and flat colours of one primitive.
     ShadeRoutine prepare(const Vertex& a, const Vertex& b, const Vertex& c, bool perspective);
@@ -149,7 +151,15 @@ struct Rasterizer::Context {
     void drawSpan(ShadeRoutine shade, const Plane* planes, double x0, double y0, int y, int xl, int xr);
 };
 
-Rasterizer::Rasterizer() : context(std::make_unique<Context>()) {}
+Rasterizer::Rasterizer(int width) : context(std::make_unique<Context>())
+{
+    Context& c = *context;
+    c.batchSource.resize(batchPixels + spanPadding);
+    c.batchTarget.resize(batchPixels + spanPadding);
+    c.batchFactors.resize(batchPixels + spanPadding);
+    c.batchSpans.resize(batchSpanCount);
+    c.reserve(width);
+}
 Rasterizer::~Rasterizer() = default;
 
 void Rasterizer::begin(const Target& target, const Scissor& scissor, const PixelState& state)
@@ -163,19 +173,18 @@ void Rasterizer::begin(const Target& target, const Scissor& scissor, const Pixel
                               state.texture->format != TexelFormat::A8R8G8B8
                           ? &widenedTexels(state.texture->format)
                           : nullptr;
-    if (c.batchSpans.empty()) {
-        c.batchSource.resize(batchPixels + spanPadding);
-        c.batchTarget.resize(batchPixels + spanPadding);
-        c.batchFactors.resize(batchPixels + spanPadding);
-        c.batchSpans.resize(batchSpanCount);
-    }
-    if (c.span.size() < static_cast<size_t>(target.width + spanPadding)) {
-        c.span.resize(target.width + spanPadding);
-        for (int y = 0; y < 4; ++y) {
-            c.ditherRows[y].resize(target.width + spanPadding);
-            for (int x = 0; x < target.width + spanPadding; ++x)
-                c.ditherRows[y][x] = static_cast<uint8_t>(ditherFactor(x, y));
-        }
+    c.reserve(target.width);
+}
+
+void Rasterizer::Context::reserve(int width)
+{
+    if (span.size() >= static_cast<size_t>(width + spanPadding))
+        return;
+    span.resize(width + spanPadding);
+    for (int y = 0; y < 4; ++y) {
+        ditherRows[y].resize(width + spanPadding);
+        for (int x = 0; x < width + spanPadding; ++x)
+            ditherRows[y][x] = static_cast<uint8_t>(ditherFactor(x, y));
     }
 }
 

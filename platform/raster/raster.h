@@ -59,7 +59,9 @@ struct SpanRoutines;
 
 class Rasterizer {
 public:
-    Rasterizer();
+    // Its working buffers are made for targets up to `width` pixels wide (and grown for wider
+    // ones), so that drawing allocates nothing.
+    explicit Rasterizer(int width);
     ~Rasterizer();
 
     // Fixes target, scissor and pixel state for the primitives that follow and picks their
