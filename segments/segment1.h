@@ -5,8 +5,14 @@
 #include "display/display.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 struct Segment1 {
+    Segment1() = default;
+    Segment1(const Segment1&) = delete;
+    Segment1& operator=(const Segment1&) = delete;
+    ~Segment1() { std::free(picture); }
+
     void load();
     void start();
     void render();

@@ -51,8 +51,9 @@ TEST(Window, ShowsTheTestCardAndEndsOnEscape)
 
     Xvfb x;
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    // Leak checking is off for the viewer: SDL's X and D-Bus libraries keep memory to the end.
     const pid_t viewer = startCommand("env DISPLAY=" + x.display +
-                                      " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw " + bin +
+                                      " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw ASAN_OPTIONS=detect_leaks=0 " + bin +
                                       "/veskviewer ignored arguments 2>viewer.log");
     std::string window;
     for (int i = 0; i < 100 && window.empty(); ++i) {
