@@ -6,7 +6,7 @@ packages=(
   libsdl2-dev libopenmpt-dev openmpt123 libjpeg62-turbo-dev
   libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-apps imagemagick
+  xvfb xdotool x11-utils imagemagick
   assimp-utils lib3ds-dev sox clang
 )
 missing=()
