@@ -28,22 +28,4 @@ constexpr uint32_t ditherFactor(int x, int y)
     return 2u * bayer[y & 3][x & 3] + 1;
 }
 
-// An 8-bit value narrowed to Bits: exact levels stay, values between two levels go up when
-// 32 x (v - e(c)) > factor x (e(c+1) - e(c)), e being `widen`.
-template <int Bits>
-constexpr uint32_t dither(uint32_t v, uint32_t factor)
-{
-    const uint32_t top = v >> (8 - Bits);
-    const uint32_t c = top - (widen<Bits>(top) > v ? 1u : 0u);
-    const uint32_t low = widen<Bits>(c);
-    const uint32_t high = widen<Bits>(c + 1);
-    return c + (32 * (v - low) > factor * (high - low) ? 1u : 0u);
-}
-
-template <int Bits>
-constexpr uint32_t truncate(uint32_t v)
-{
-    return v >> (8 - Bits);
-}
-
 }  // namespace raster

@@ -97,17 +97,17 @@ struct Plane {
     double operator()(double x, double y, double x0, double y0) const { return at + dx * (x - x0) + dy * (y - y0); }
 };
 
-constexpr int attributeCount = 3 + colourChannels;
+constexpr int attributeCount = 3 + colourChannels;  // s, t, w (perspective: s/w, t/w, 1/w), colours
 
 // Spans shorter than this are gathered; the gathering holds this many pixels and spans.
 constexpr int shortSpan = 32;
 constexpr int batchPixels = 2048;
-constexpr int batchSpanCount = 256;  // s, t, w (perspective: s/w, t/w, 1/w), colours
+constexpr int batchSpanCount = 256;
 
 // Compares the channels that are drawn (not the specular alpha).
 bool sameColours(const Vertex& a, const Vertex& b)
 {
-    return std::equal(a.colour, a.colour + 7, b.colour);
+    return std::equal(a.colour, a.colour + colourChannels - 1, b.colour);
 }
 
 uint32_t packColour(const float* c, int first)
