@@ -1,5 +1,6 @@
 // The whole show on the headless backend: entry point, loop, timeline and failures.
 #include "app/show.h"
+#include "app/timeline.h"
 #include "assets/image16.h"
 #include "platform/backends/headless/headless_backend.h"
 #include "tests/support/allocation_counter.h"
@@ -102,17 +103,42 @@ TEST(Show, TheFrameLoopAllocatesNothing)
     ScratchDirectory folder(currentTestName());
     writeShowData(".");
     ShowRun show;
-    show.escapeAt = 11.0f;
-    long counted = -1;
-    show.onFrame = [&] {
-        if (show.seconds.size() == 100)
-            allocations::startCounting();
-        if (show.seconds.size() == 600)
-            counted = allocations::stopCounting();
-    };
+    show.escapeAt = 50.0f;
+    std::vector<long> allocated;  // by the end of each frame
+    allocated.reserve(1 << 16);
+    show.onFrame = [&] { allocated.push_back(allocations::counted()); };
+    allocations::startCounting();
     EXPECT_EQ(show.run(), 0);
-    // Frames 100 to 600: Segment 1's picture and fade and the frames after 10 s.
-    EXPECT_EQ(counted, 0);
+    allocations::stopCounting();
+    ASSERT_EQ(allocated.size(), show.seconds.size());
+    // Every frame of every segment from the loop's second frame on, but for the first frame
+    // of Segments 2 to 4: their start makes what they need once (Segment 4's vertex buffers).
+    for (size_t i = 2; i < allocated.size(); ++i) {
+        const bool starts = segmentAt(show.seconds[i]) != segmentAt(show.seconds[i - 1]);
+        if (!starts) {
+            ASSERT_EQ(allocated[i], allocated[i - 1]) << "frame " << i + 1 << " at " << show.seconds[i] << " s";
+        }
+    }
+    EXPECT_GE(show.seconds.back(), 49.9f);
+}
+
+TEST(Show, PlaysOnWithoutItsTextures)
+{
+    ScratchDirectory folder(currentTestName());
+    writeShowData(".");
+    // A pack that covers rows up to the scene: the material texture, the dirt and the
+    // flash are missing, so those rectangles are drawn untextured.
+    PackEntries entries = readPackEntries("datas.pac");
+    writeTestPack("datas.pac", entries, 85);
+    testing::internal::CaptureStderr();
+    ShowRun show;
+    show.escapeAt = 62.0f;
+    EXPECT_EQ(show.run(), 0);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("z: error while loading: KORVELINS.JPG"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("z: error while loading: KORVELINS2.JPG"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("z: error while loading: MAT12.JPG"), std::string::npos) << messages;
+    EXPECT_GE(show.seconds.back(), 61.9f);
 }
 
 TEST(ShowDeathTest, AMissingPackReportsEachPictureAndTheScene)

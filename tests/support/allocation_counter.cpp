@@ -15,6 +15,8 @@ void allocations::startCounting()
     counting = true;
 }
 
+long allocations::counted() { return count; }
+
 long allocations::stopCounting()
 {
     counting = false;

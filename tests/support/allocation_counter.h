@@ -4,6 +4,8 @@
 
 namespace allocations {
 void startCounting();
+// The number of allocations since startCounting, counting going on.
+long counted();
 // The number of allocations since startCounting; counting stops.
 long stopCounting();
 }  // namespace allocations
