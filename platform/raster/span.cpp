@@ -5,6 +5,7 @@
 #include <array>
 
 #define VESK_SPAN_ISA baseline
+#define VESK_SPAN_LANES 8
 #include "platform/raster/span_routines.inc"
 
 namespace raster {
