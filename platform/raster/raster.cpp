@@ -239,8 +239,10 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
     if (batched + count > batchPixels || spansBatched == batchSpanCount)
         flush();
     routine(shade, at, batchSource.data() + batched, count);
-    std::copy(row, row + count, batchTarget.data() + batched);
-    std::copy(factors, factors + count, batchFactors.data() + batched);
+    for (int i = 0; i < count; ++i) {
+        batchTarget[batched + i] = row[i];
+        batchFactors[batched + i] = factors[i];
+    }
     batchSpans[spansBatched++] = {row, count};
     batched += count;
 }
@@ -251,10 +253,9 @@ void Rasterizer::Context::flush()
         return;
     write(batchSource.data(), batchTarget.data(), batchFactors.data(), batched);
     const uint16_t* from = batchTarget.data();
-    for (int i = 0; i < spansBatched; ++i) {
-        std::copy(from, from + batchSpans[i].count, batchSpans[i].target);
-        from += batchSpans[i].count;
-    }
+    for (int i = 0; i < spansBatched; ++i)
+        for (int k = 0; k < batchSpans[i].count; ++k)
+            batchSpans[i].target[k] = *from++;
     batched = 0;
     spansBatched = 0;
 }
