@@ -260,7 +260,6 @@ struct IDirect3DDevice7 : RefCounted {
 };
 
 // Vertex storage; a processed buffer also keeps what clipping its triangles needs.
-
 struct IDirect3DVertexBuffer7 : RefCounted {
     explicit IDirect3DVertexBuffer7(const D3DVERTEXBUFFERDESC& desc);
     ~IDirect3DVertexBuffer7() override;
