@@ -147,6 +147,8 @@ struct Rasterizer::Context {
     // The shade routine and flat colours of one primitive.
     ShadeRoutine prepare(const Vertex& a, const Vertex& b, const Vertex& c, bool perspective);
     int planeCount = 0;  // of the primitive in hand: 3 (texel coordinates, w), all with Gouraud colours
+    // Span attributes from the values at the first pixel and their steps to the next.
+    SpanAttributes attributes(const double* value, const double* delta) const;
     // Attributes of one pixel-row span from the planes, then both passes.
     void drawSpan(ShadeRoutine shade, const Plane* planes, double x0, double y0, int y, int xl, int xr);
 };
@@ -206,28 +208,38 @@ ShadeRoutine Rasterizer::Context::prepare(const Vertex& a, const Vertex& b, cons
     return shadeRoutine(state.texture, perspective, mode, source);
 }
 
+SpanAttributes Rasterizer::Context::attributes(const double* value, const double* delta) const
+{
+    SpanAttributes at {};
+    if (shade.perspective) {
+        at.uw = static_cast<float>(value[0]);
+        at.vw = static_cast<float>(value[1]);
+        at.w = static_cast<float>(value[2]);
+        at.duw = static_cast<float>(delta[0]);
+        at.dvw = static_cast<float>(delta[1]);
+        at.dw = static_cast<float>(delta[2]);
+    } else {
+        at.s = toFixed(value[0]);
+        at.t = toFixed(value[1]);
+        at.ds = stepToFixed(delta[0]);
+        at.dt = stepToFixed(delta[1]);
+    }
+    for (int i = 0; i + 3 < planeCount; ++i) {
+        at.colour[i] = static_cast<float>(value[3 + i]);
+        at.dcolour[i] = static_cast<float>(delta[3 + i]);
+    }
+    return at;
+}
+
 void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, double x0, double y0, int y, int xl,
                                    int xr)
 {
-    SpanAttributes at;
-    const double px = xl, py = y;
-    if (shade.perspective) {
-        at.uw = static_cast<float>(planes[0](px, py, x0, y0));
-        at.vw = static_cast<float>(planes[1](px, py, x0, y0));
-        at.w = static_cast<float>(planes[2](px, py, x0, y0));
-        at.duw = static_cast<float>(planes[0].dx);
-        at.dvw = static_cast<float>(planes[1].dx);
-        at.dw = static_cast<float>(planes[2].dx);
-    } else {
-        at.s = toFixed(planes[0](px, py, x0, y0));
-        at.t = toFixed(planes[1](px, py, x0, y0));
-        at.ds = stepToFixed(planes[0].dx);
-        at.dt = stepToFixed(planes[1].dx);
+    double value[attributeCount], delta[attributeCount];
+    for (int k = 0; k < planeCount; ++k) {
+        value[k] = planes[k](xl, y, x0, y0);
+        delta[k] = planes[k].dx;
     }
-    for (int i = 0; i + 3 < planeCount; ++i) {
-        at.colour[i] = static_cast<float>(planes[3 + i](px, py, x0, y0));
-        at.dcolour[i] = static_cast<float>(planes[3 + i].dx);
-    }
+    const SpanAttributes at = attributes(value, delta);
     const int count = xr - xl;
     uint16_t* row = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + xl;
     const uint8_t* factors = ditherRows[y & 3].data() + xl;
@@ -348,27 +360,50 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
     const int first = static_cast<int>(std::floor(start + 0.5));
     const int last = static_cast<int>(std::floor(start + length + 0.5));
     const int direction = last >= first ? 1 : -1;
-    const ShadeRoutine routine = cx.prepare(from, from, to, false);
+    // Only the stretch of the major axis inside the scissor: clipped lines reach far outside.
+    const int low = xMajor ? cx.scissor.x0 : cx.scissor.y0, high = (xMajor ? cx.scissor.x1 : cx.scissor.y1) - 1;
+    const int begin = direction > 0 ? std::max(first, low) : std::min(first, high);
+    const int end = direction > 0 ? std::min(last, high + 1) : std::max(last, low - 1);
+    const int pixels = (end - begin) * direction;
+    if (pixels <= 0)
+        return;
+    // The line's pixels are shaded as one run whose attributes step along it, perspective-
+    // correct like a triangle's, then gathered one pixel per span at their own rows.
+    const ShadeRoutine routine = cx.prepare(from, from, to, true);
     double a[attributeCount], b[attributeCount];
     attributesOf(from, cx.state.texture, true, cx.planeCount, a);
     attributesOf(to, cx.state.texture, true, cx.planeCount, b);
-    for (int major = first; major != last; major += direction) {
-        // Attributes at this pixel centre's position along the major axis, perspective-correct.
-        const double f = (major - start) / length;
-        const double minor = (xMajor ? from.y : from.x) + f * (xMajor ? dy : dx);
-        const int px = xMajor ? major : static_cast<int>(std::floor(minor + 0.5));
-        const int py = xMajor ? static_cast<int>(std::floor(minor + 0.5)) : major;
-        if (px < cx.scissor.x0 || px >= cx.scissor.x1 || py < cx.scissor.y0 || py >= cx.scissor.y1)
-            continue;
-        double value[attributeCount];
-        for (int k = 0; k < cx.planeCount; ++k)
-            value[k] = a[k] + f * (b[k] - a[k]);
-        const double w = value[2];
-        Plane planes[attributeCount];
-        for (int k = 0; k < cx.planeCount; ++k)
-            planes[k] = {k == 2 ? 1.0 : value[k] / w, 0.0, 0.0};
-        cx.shade.perspective = false;
-        cx.drawSpan(routine, planes, px, py, py, px, px + 1);
+    const double minorStart = xMajor ? from.y : from.x, minorLength = xMajor ? dy : dx;
+    for (int done = 0; done < pixels;) {
+        const int chunk = std::min(pixels - done, std::min(batchSpanCount, batchPixels));
+        if (cx.batched + chunk > batchPixels || cx.spansBatched + chunk > batchSpanCount)
+            cx.flush();
+        const int major0 = begin + done * direction;
+        const double f0 = (major0 - start) / length, step = direction / length;
+        double value[attributeCount], delta[attributeCount];
+        for (int k = 0; k < cx.planeCount; ++k) {
+            value[k] = a[k] + f0 * (b[k] - a[k]);
+            delta[k] = step * (b[k] - a[k]);
+        }
+        uint32_t* shaded = cx.batchSource.data() + cx.batched;
+        routine(cx.shade, cx.attributes(value, delta), shaded, chunk);
+        int kept = 0;
+        for (int i = 0; i < chunk; ++i) {
+            const int major = major0 + i * direction;
+            const double minor = minorStart + (major - start) / length * minorLength;
+            const int px = xMajor ? major : static_cast<int>(std::floor(minor + 0.5));
+            const int py = xMajor ? static_cast<int>(std::floor(minor + 0.5)) : major;
+            if (px < cx.scissor.x0 || px >= cx.scissor.x1 || py < cx.scissor.y0 || py >= cx.scissor.y1)
+                continue;
+            uint16_t* pixel = cx.target.pixels + static_cast<ptrdiff_t>(py) * cx.target.pitch + px;
+            shaded[kept] = shaded[i];
+            cx.batchTarget[cx.batched + kept] = *pixel;
+            cx.batchFactors[cx.batched + kept] = cx.ditherRows[py & 3][px];
+            cx.batchSpans[cx.spansBatched++] = {pixel, 1};
+            ++kept;
+        }
+        cx.batched += kept;
+        done += chunk;
     }
     if (cx.state.blend)
         cx.flush();
