@@ -387,21 +387,29 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
         }
         uint32_t* shaded = cx.batchSource.data() + cx.batched;
         routine(cx.shade, cx.attributes(value, delta), shaded, chunk);
+        // Locals, since the byte stores below would make the compiler reload every pointer.
+        uint16_t* const targets = cx.batchTarget.data() + cx.batched;
+        uint8_t* const factors = cx.batchFactors.data() + cx.batched;
+        auto* const spans = cx.batchSpans.data() + cx.spansBatched;
+        uint16_t* const frame = cx.target.pixels;
+        const ptrdiff_t pitch = cx.target.pitch;
+        const Scissor scissor = cx.scissor;
         int kept = 0;
         for (int i = 0; i < chunk; ++i) {
             const int major = major0 + i * direction;
             const double minor = minorStart + (major - start) / length * minorLength;
             const int px = xMajor ? major : static_cast<int>(std::floor(minor + 0.5));
             const int py = xMajor ? static_cast<int>(std::floor(minor + 0.5)) : major;
-            if (px < cx.scissor.x0 || px >= cx.scissor.x1 || py < cx.scissor.y0 || py >= cx.scissor.y1)
+            if (px < scissor.x0 || px >= scissor.x1 || py < scissor.y0 || py >= scissor.y1)
                 continue;
-            uint16_t* pixel = cx.target.pixels + static_cast<ptrdiff_t>(py) * cx.target.pitch + px;
+            uint16_t* pixel = frame + py * pitch + px;
             shaded[kept] = shaded[i];
-            cx.batchTarget[cx.batched + kept] = *pixel;
-            cx.batchFactors[cx.batched + kept] = cx.ditherRows[py & 3][px];
-            cx.batchSpans[cx.spansBatched++] = {pixel, 1};
+            targets[kept] = *pixel;
+            factors[kept] = cx.ditherRows[py & 3][px];
+            spans[kept] = {pixel, 1};
             ++kept;
         }
+        cx.spansBatched += kept;
         cx.batched += kept;
         done += chunk;
     }
