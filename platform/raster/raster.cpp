@@ -393,19 +393,21 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
         auto* const spans = cx.batchSpans.data() + cx.spansBatched;
         uint16_t* const frame = cx.target.pixels;
         const ptrdiff_t pitch = cx.target.pitch;
-        const Scissor scissor = cx.scissor;
+        const uint8_t* const dither[4] = {cx.ditherRows[0].data(), cx.ditherRows[1].data(), cx.ditherRows[2].data(),
+                                          cx.ditherRows[3].data()};
+        // The major axis is inside the scissor already; the minor one is tested per pixel.
+        const int minorLow = xMajor ? cx.scissor.y0 : cx.scissor.x0, minorHigh = xMajor ? cx.scissor.y1 : cx.scissor.x1;
         int kept = 0;
         for (int i = 0; i < chunk; ++i) {
             const int major = major0 + i * direction;
-            const double minor = minorStart + (major - start) / length * minorLength;
-            const int px = xMajor ? major : static_cast<int>(std::floor(minor + 0.5));
-            const int py = xMajor ? static_cast<int>(std::floor(minor + 0.5)) : major;
-            if (px < scissor.x0 || px >= scissor.x1 || py < scissor.y0 || py >= scissor.y1)
+            const int minor = static_cast<int>(std::floor(minorStart + (major - start) / length * minorLength + 0.5));
+            if (minor < minorLow || minor >= minorHigh)
                 continue;
+            const int px = xMajor ? major : minor, py = xMajor ? minor : major;
             uint16_t* pixel = frame + py * pitch + px;
             shaded[kept] = shaded[i];
             targets[kept] = *pixel;
-            factors[kept] = cx.ditherRows[py & 3][px];
+            factors[kept] = dither[py & 3][px];
             spans[kept] = {pixel, 1};
             ++kept;
         }
