@@ -400,8 +400,12 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
         int kept = 0;
         for (int i = 0; i < chunk; ++i) {
             const int major = major0 + i * direction;
-            const int minor = static_cast<int>(std::floor(minorStart + (major - start) / length * minorLength + 0.5));
-            if (minor < minorLow || minor >= minorHigh)
+            // Below the scissor is tested before truncating, so truncation equals floor here.
+            const double rounded = minorStart + (major - start) / length * minorLength + 0.5;
+            if (!(rounded >= minorLow))
+                continue;
+            const int minor = static_cast<int>(std::min(rounded, double(minorHigh)));
+            if (minor >= minorHigh)
                 continue;
             const int px = xMajor ? major : minor, py = xMajor ? minor : major;
             uint16_t* pixel = frame + py * pitch + px;
