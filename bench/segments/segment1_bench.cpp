@@ -5,11 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+
 namespace {
 
 void BM_Segment1FadeFrame(benchmark::State& state)
 {
-    ScratchDirectory folder("segment1_bench");
+    ScratchDirectory folder((std::filesystem::temp_directory_path() / "vesk-segment1-bench").string());
     std::vector<uint8_t> card(320 * 240 * 3);
     for (size_t i = 0; i < card.size(); ++i)
         card[i] = static_cast<uint8_t>(i * 7 / 3);

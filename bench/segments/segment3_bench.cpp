@@ -5,12 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
 void BM_Segment3FrameAt20(benchmark::State& state)
 {
-    ScratchDirectory folder("segment3_bench");
+    ScratchDirectory folder((std::filesystem::temp_directory_path() / "vesk-segment3-bench").string());
     PackEntries entries {
         {"MUR.JPG", rgbJpeg(320, 240, gradientPicture(320, 240), 30)},
         {"PANNEAU.JPG", rgbJpeg(200, 240, gradientPicture(200, 240), 50)},
