@@ -66,7 +66,7 @@ void Segment3::load()
         --end;
     *end = '\0';
     for (int i = 0; i < SEGMENT3_FRAME_COUNT; ++i) {
-        char name[80];
+        char name[sizeof stem + 16];  // the stem, four or more digits and ".JPG"
         std::snprintf(name, sizeof name, "%s%04d.JPG", stem, i);
         frames[i] = loadSizedPicture(*display, name, 200, 175);
     }
