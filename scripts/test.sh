@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything (normal and sanitizer builds) and runs every test.
+# Builds everything (normal and sanitizer builds) and runs every test; the device tests run
+# once more on the portable span routines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -7,6 +8,10 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+# The device again with only its portable span routines, which AVX2 machines never pick.
+cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_RASTER_AVX2=OFF -DVESK_BENCH=OFF >/dev/null
+cmake --build build-portable -j"$jobs" --target d3d_device_tests
+build-portable/bin/d3d_device_tests --gtest_brief=1
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
