@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <jpeglib.h>
 #include <stdexcept>
 
 static void putU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
@@ -63,7 +62,7 @@ std::vector<uint8_t> rgbJpeg(int width, int height, const std::vector<uint8_t>& 
     return encodeJpeg(width, height, 3, rgb, quality);
 }
 
-std::vector<uint8_t> flatJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b)
+static std::vector<uint8_t> flatSamples(int width, int height, uint8_t r, uint8_t g, uint8_t b)
 {
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
     for (size_t i = 0; i < rgb.size(); i += 3) {
@@ -71,42 +70,17 @@ std::vector<uint8_t> flatJpeg(int width, int height, uint8_t r, uint8_t g, uint8
         rgb[i + 1] = g;
         rgb[i + 2] = b;
     }
-    return rgbJpeg(width, height, rgb);
+    return rgb;
+}
+
+std::vector<uint8_t> flatJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b)
+{
+    return rgbJpeg(width, height, flatSamples(width, height, r, g, b));
 }
 
 std::vector<uint8_t> exactFlatJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b)
 {
-    // Stored as R, G, B planes (no YCbCr transform), so a flat colour decodes exactly.
-    jpeg_compress_struct info {};
-    jpeg_error_mgr errors {};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, JCS_RGB);
-    jpeg_set_quality(&info, 100, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-    for (size_t i = 0; i < row.size(); i += 3) {
-        row[i] = r;
-        row[i + 1] = g;
-        row[i + 2] = b;
-    }
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW line = row.data();
-        jpeg_write_scanlines(&info, &line, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<uint8_t> bytes(buffer, buffer + size);
-    std::free(buffer);
-    return bytes;
+    return encodeJpeg(width, height, 3, flatSamples(width, height, r, g, b), 100, JpegColour::RgbPlanes);
 }
 
 std::string freshDirectory(const std::string& name)

@@ -21,11 +21,12 @@ void keepWhiteExact(JQUANT_TBL* luminance)
 std::vector<uint8_t> encodeJpeg(int width, int height, int components,
                                 const std::vector<uint8_t>& samples, int quality)
 {
-    return encodeJpeg(width, height, components, samples, quality, quality >= 90);
+    return encodeJpeg(width, height, components, samples, quality,
+                      quality >= 90 ? JpegColour::FullChroma : JpegColour::HalvedChroma);
 }
 
 std::vector<uint8_t> encodeJpeg(int width, int height, int components,
-                                const std::vector<uint8_t>& samples, int quality, bool fullChroma)
+                                const std::vector<uint8_t>& samples, int quality, JpegColour colour)
 {
     jpeg_compress_struct info {};
     jpeg_error_mgr errors {};
@@ -40,9 +41,11 @@ std::vector<uint8_t> encodeJpeg(int width, int height, int components,
     info.input_components = components;
     info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
+    if (colour == JpegColour::RgbPlanes)
+        jpeg_set_colorspace(&info, JCS_RGB);
     jpeg_set_quality(&info, quality, TRUE);
     keepWhiteExact(info.quant_tbl_ptrs[0]);
-    if (fullChroma) {
+    if (colour != JpegColour::HalvedChroma) {
         for (int c = 0; c < info.num_components; ++c)
             info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
     }

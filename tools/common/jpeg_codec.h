@@ -12,10 +12,12 @@
 std::vector<uint8_t> encodeJpeg(int width, int height, int components,
                                 const std::vector<uint8_t>& samples, int quality);
 
-// The same with the chroma resolution chosen by the caller: full resolution keeps thin
-// coloured shapes sharp and the white around them exact.
+// How colour is stored: full-resolution chroma keeps thin coloured shapes sharp and the
+// white around them exact; R, G, B planes (no YCbCr transform) decode a flat colour exactly.
+enum class JpegColour { HalvedChroma, FullChroma, RgbPlanes };
+
 std::vector<uint8_t> encodeJpeg(int width, int height, int components,
-                                const std::vector<uint8_t>& samples, int quality, bool fullChroma);
+                                const std::vector<uint8_t>& samples, int quality, JpegColour colour);
 
 // Decodes a JPEG held in memory to its samples (R, G, B or grey), top row first.
 std::vector<uint8_t> decodeJpeg(const std::vector<uint8_t>& jpeg, int* width, int* height, int* components);

@@ -27,8 +27,9 @@ std::vector<uint8_t> encodeWithin(const Canvas& picture, int components, size_t 
 {
     const std::vector<uint8_t> samples = picture.toSamples(components);
     for (; quality >= 10; quality -= 3) {
-        std::vector<uint8_t> jpeg = encodeJpeg(picture.width, picture.height, components, samples,
-                                               quality, fullChroma);
+        std::vector<uint8_t> jpeg =
+            encodeJpeg(picture.width, picture.height, components, samples, quality,
+                       fullChroma ? JpegColour::FullChroma : JpegColour::HalvedChroma);
         if (jpeg.size() <= room)
             return jpeg;
     }
