@@ -31,7 +31,8 @@ TEST(SegmentAt, EachBoundaryBelongsToTheLaterWindow)
         EXPECT_EQ(segmentAt(t), segment) << t;
 }
 
-TEST(Timeline, StartsEachLaterSegmentOnceOnItsFirstFrame)
+// The calls four recording segments receive from a timeline fed the given show times.
+static std::vector<std::string> callsFor(std::initializer_list<float> times)
 {
     Recorder recorder;
     FakeSegment<1> s1 {&recorder};
@@ -39,25 +40,21 @@ TEST(Timeline, StartsEachLaterSegmentOnceOnItsFirstFrame)
     FakeSegment<3> s3 {&recorder};
     FakeSegment<4> s4 {&recorder};
     Timeline<FakeSegment<1>, FakeSegment<2>, FakeSegment<3>, FakeSegment<4>> timeline {&s1, &s2, &s3, &s4};
-    for (float t : {9.9f, 10.0f, 15.0f, 19.0f, 30.0f, 42.0f, 100.0f})
+    for (float t : times)
         timeline.renderFrame(t);
+    return recorder.calls;
+}
+
+TEST(Timeline, StartsEachLaterSegmentOnceOnItsFirstFrame)
+{
     const std::vector<std::string> expected = {"render1", "start2", "render2", "render2", "start3",
                                                "render3", "render3", "start4", "render4", "render4"};
-    EXPECT_EQ(recorder.calls, expected);
+    EXPECT_EQ(callsFor({9.9f, 10.0f, 15.0f, 19.0f, 30.0f, 42.0f, 100.0f}), expected);
 }
 
 TEST(Timeline, ASegmentWhoseWindowPassedIsNeverStarted)
 {
-    Recorder recorder;
-    FakeSegment<1> s1 {&recorder};
-    FakeSegment<2> s2 {&recorder};
-    FakeSegment<3> s3 {&recorder};
-    FakeSegment<4> s4 {&recorder};
-    Timeline<FakeSegment<1>, FakeSegment<2>, FakeSegment<3>, FakeSegment<4>> timeline {&s1, &s2, &s3, &s4};
     // The first frame after a long absence (or a long load) lands in Segment 3's window.
-    timeline.renderFrame(5.0f);
-    timeline.renderFrame(25.0f);
-    timeline.renderFrame(26.0f);
     const std::vector<std::string> expected = {"render1", "start3", "render3", "render3"};
-    EXPECT_EQ(recorder.calls, expected);
+    EXPECT_EQ(callsFor({5.0f, 25.0f, 26.0f}), expected);
 }
