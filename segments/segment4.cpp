@@ -1,6 +1,7 @@
 #include "segments/segment4.h"
 
 #include "assets/texture.h"
+#include "display/pixels.h"
 #include "render/render.h"
 #include "scene3ds/load.h"
 #include "segments/frame_pixels.h"
@@ -171,6 +172,23 @@ void Segment4::drawCredits(float t)
     device->EndScene();
 }
 
+// One row of the credits area in 16-bit lanes, the screen layout a constant: every product
+// fits ((255 - c) x level < 65536), so the loop vectorises.
+template <bool is565>
+[[gnu::target_clones("avx2", "default")]] static void fadeCreditsRow(uint16_t* __restrict row, uint16_t level)
+{
+    constexpr PixelShifts s = pixelShifts(is565);
+    constexpr uint16_t white = static_cast<uint16_t>((s.greenMask << s.greenShift) + (0xF8 << s.redShift) + 0x1F);
+    for (int x = 0; x < 240; ++x) {
+        const uint16_t p = row[x];
+        const uint16_t c = static_cast<uint16_t>((p >> s.redShift) & 0xF8);
+        const uint16_t v = static_cast<uint16_t>(c + (static_cast<uint16_t>((255 - c) * level) >> 8));
+        const uint16_t grey =
+            static_cast<uint16_t>(((v & s.greenMask) << s.greenShift) + ((v & 0xF8) << s.redShift) + (v >> 3));
+        row[x] = p == white ? p : grey;
+    }
+}
+
 void Segment4::fadeCredits(float t)
 {
     // A failed lock leaves this frame's credits unfaded rather than writing through a stale
@@ -178,23 +196,15 @@ void Segment4::fadeCredits(float t)
     auto* pixels = reinterpret_cast<uint8_t*>(lockBackBuffer(*display, 0));
     if (!pixels)
         return;
-    const uint32_t level = fadeLevel(t);
-    const uint32_t redShift = display->redShift;
-    const uint32_t greenShift = display->greenShift;
-    const uint32_t greenMask = display->greenMask;
-    const uint16_t white = static_cast<uint16_t>((greenMask << greenShift) + (0xF8 << redShift) + 0x1F);
+    const uint16_t level = static_cast<uint16_t>(fadeLevel(t));
     // Fixed 320-pixel rows, whatever the pitch; every pixel is independent, so rows are walked
-    // in memory order.
+    // in memory order, columns 40 to 279.
     for (int y = 120; y < 238; ++y) {
-        auto* row = reinterpret_cast<uint16_t*>(pixels + y * 640);
-        for (int x = 40; x < 280; ++x) {
-            const uint32_t p = row[x];
-            if (p == white)
-                continue;
-            const uint32_t c = (p >> redShift) & 0xF8;
-            const uint32_t v = c + (((255 - c) * level) >> 8);
-            row[x] = static_cast<uint16_t>(((v & greenMask) << greenShift) + ((v & 0xF8) << redShift) + (v >> 3));
-        }
+        auto* row = reinterpret_cast<uint16_t*>(pixels + y * 640) + 40;
+        if (display->is565)
+            fadeCreditsRow<true>(row, level);
+        else
+            fadeCreditsRow<false>(row, level);
     }
     unlockBackBuffer(*display);
 }
