@@ -12,7 +12,7 @@ namespace {
 void BM_Segment3FrameAt20(benchmark::State& state)
 {
     ScratchDirectory folder((std::filesystem::temp_directory_path() / "vesk-segment3-bench").string());
-    PackEntries entries {
+    PackContents entries {
         {"MUR.JPG", rgbJpeg(320, 240, gradientPicture(320, 240), 30)},
         {"PANNEAU.JPG", rgbJpeg(200, 240, gradientPicture(200, 240), 50)},
         {"LOGO.JPG", flatJpeg(44, 22, 40, 40, 200)},

@@ -128,7 +128,7 @@ TEST(Show, PlaysOnWithoutItsTextures)
     writeShowData(".");
     // A pack that covers rows up to the scene: the material texture, the dirt and the
     // flash are missing, so those rectangles are drawn untextured.
-    PackEntries entries = readPackEntries("datas.pac");
+    PackContents entries = readPackEntries("datas.pac");
     writeTestPack("datas.pac", entries, 85);
     testing::internal::CaptureStderr();
     ShowRun show;

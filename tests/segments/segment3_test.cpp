@@ -45,7 +45,7 @@ platform::HeadlessOptions screen(platform::ScreenFormat format)
 struct Fixture {
     explicit Fixture(platform::ScreenFormat format) : folder(currentTestName()), harness(screen(format))
     {
-        PackEntries entries {
+        PackContents entries {
             {"MUR.JPG", exactFlatJpeg(320, 240, wallColour.r, wallColour.g, wallColour.b)},
             {"PANNEAU.JPG", exactFlatJpeg(200, 240, panelColour.r, panelColour.g, panelColour.b)},
             {"LOGO.JPG", exactFlatJpeg(44, 22, logoColour.r, logoColour.g, logoColour.b)},

@@ -11,31 +11,9 @@
 #include <iterator>
 #include <stdexcept>
 
-static void putU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+void writeTestPack(const std::string& path, const PackContents& entries, uint32_t count)
 {
-    if (bytes.size() < at + 4)
-        bytes.resize(at + 4);
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void writeTestPack(const std::string& path, const PackEntries& entries, uint32_t count)
-{
-    std::vector<uint8_t> bytes;
-    putU32(bytes, 0, count);
-    for (int row = 0; row < PACK_ENTRY_COUNT; ++row) {
-        const PackEntry& entry = PackDirectory[row];
-        auto found = entries.find(entry.name);
-        const std::vector<uint8_t> empty;
-        const std::vector<uint8_t>& data = found == entries.end() ? empty : found->second;
-        if (row + 1 < PACK_ENTRY_COUNT && entry.offset + 4 + data.size() > PackDirectory[row + 1].offset)
-            throw std::runtime_error(std::string("entry does not fit: ") + entry.name);
-        putU32(bytes, entry.offset, static_cast<uint32_t>(data.size()));
-        const size_t at = entry.offset + 4;
-        if (bytes.size() < at + data.size())
-            bytes.resize(at + data.size());
-        std::copy(data.begin(), data.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
-    }
+    const std::vector<uint8_t> bytes = buildPack(entries, count);
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         throw std::runtime_error("cannot write " + path);
@@ -90,11 +68,11 @@ std::string freshDirectory(const std::string& name)
     return std::filesystem::absolute(name).string();
 }
 
-PackEntries readPackEntries(const std::string& path)
+PackContents readPackEntries(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    PackEntries entries;
+    PackContents entries;
     for (const PackEntry& entry : PackDirectory) {
         if (entry.offset + 4 > bytes.size())
             break;
@@ -108,13 +86,13 @@ PackEntries readPackEntries(const std::string& path)
     return entries;
 }
 
-void writeShowData(const std::string& folder, const PackEntries& overrides, bool withModule)
+void writeShowData(const std::string& folder, const PackContents& overrides, bool withModule)
 {
     const std::string command = std::string(VESK_BIN_DIR) + "/vesk-makedata '" + folder + "'";
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("vesk-makedata failed");
     const std::string pack = folder + "/datas.pac";
-    PackEntries entries = readPackEntries(pack);
+    PackContents entries = readPackEntries(pack);
     for (const auto& [name, data] : overrides)
         entries[name] = data;
     writeTestPack(pack, entries);

@@ -2,17 +2,15 @@
 #pragma once
 
 #include "tools/common/jpeg_codec.h"
+#include "tools/common/pack_writer.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
-using PackEntries = std::map<std::string, std::vector<uint8_t>>;
-
 // Writes a pack covering `count` directory rows; rows without an entry get size 0. An
 // entry must fit before the next row's offset.
-void writeTestPack(const std::string& path, const PackEntries& entries,
+void writeTestPack(const std::string& path, const PackContents& entries,
                    uint32_t count = 88);
 
 // A width x height RGB picture, top row first, whose channels differ from pixel to pixel
@@ -35,8 +33,8 @@ std::vector<uint8_t> rgbJpeg(int width, int height, const std::vector<uint8_t>& 
 std::string freshDirectory(const std::string& name);
 
 // The entries of a pack written for the built-in directory, by name.
-PackEntries readPackEntries(const std::string& path);
+PackContents readPackEntries(const std::string& path);
 
 // Writes the stand-in show data (vesk-makedata) into `folder`, then replaces the pack's
 // entries named in `overrides`; without `withModule` no soundtrack is left there.
-void writeShowData(const std::string& folder, const PackEntries& overrides = {}, bool withModule = true);
+void writeShowData(const std::string& folder, const PackContents& overrides = {}, bool withModule = true);

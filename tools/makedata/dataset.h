@@ -2,7 +2,7 @@
 // soundtrack.
 #pragma once
 
-#include "tools/makedata/pack_writer.h"
+#include "tools/common/pack_writer.h"
 
 #include <cstdint>
 #include <string>

@@ -43,6 +43,9 @@ int main(int argc, char** argv)
     }
     try {
         const DataSet data = makeDataSet();
+        // The stand-in data fills every row; buildPack refuses names outside the directory.
+        if (data.pack.size() != PACK_ENTRY_COUNT)
+            throw std::runtime_error("the pack needs exactly one entry per directory row");
         std::filesystem::create_directories(folder);
         writeFile(folder + "/datas.pac", buildPack(data.pack));
         writeFile(folder + "/" + OpacityMapName, data.opacityMap);

@@ -1,6 +1,4 @@
-#include "tools/makedata/pack_writer.h"
-
-#include "assets/datapack.h"
+#include "tools/common/pack_writer.h"
 
 #include <algorithm>
 #include <limits>
@@ -23,21 +21,21 @@ size_t packRoom(int row)
     return PackDirectory[row + 1].offset - PackDirectory[row].offset - 4;
 }
 
-std::vector<uint8_t> buildPack(const PackContents& entries)
+std::vector<uint8_t> buildPack(const PackContents& entries, uint32_t count)
 {
-    if (entries.size() != PACK_ENTRY_COUNT)
-        throw std::runtime_error("the pack needs exactly one entry per directory row");
+    for (const auto& [name, data] : entries) {
+        if (findPackEntry(name.c_str(), PackDirectory, PACK_ENTRY_COUNT) < 0)
+            throw std::runtime_error("not a directory entry: " + name);
+    }
     const PackEntry& last = PackDirectory[PACK_ENTRY_COUNT - 1];
     const auto lastEntry = entries.find(last.name);
-    if (lastEntry == entries.end())
-        throw std::runtime_error(std::string("missing entry ") + last.name);
-    std::vector<uint8_t> bytes(last.offset + 4 + lastEntry->second.size(), 0);
-    putU32(bytes, 0, PACK_ENTRY_COUNT);
+    std::vector<uint8_t> bytes(last.offset + 4 + (lastEntry == entries.end() ? 0 : lastEntry->second.size()), 0);
+    putU32(bytes, 0, count);
     for (int row = 0; row < PACK_ENTRY_COUNT; ++row) {
         const PackEntry& entry = PackDirectory[row];
         const auto found = entries.find(entry.name);
         if (found == entries.end())
-            throw std::runtime_error(std::string("missing entry ") + entry.name);
+            continue;
         const std::vector<uint8_t>& data = found->second;
         if (data.size() > packRoom(row))
             throw std::runtime_error(std::string("entry does not fit: ") + entry.name);
