@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 void writeTestPack(const std::string& path, const PackContents& entries, uint32_t count)
@@ -70,18 +68,16 @@ std::string freshDirectory(const std::string& name)
 
 PackContents readPackEntries(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     PackContents entries;
     for (const PackEntry& entry : PackDirectory) {
-        if (entry.offset + 4 > bytes.size())
-            break;
         uint32_t size = 0;
-        for (int i = 0; i < 4; ++i)
-            size |= static_cast<uint32_t>(bytes[entry.offset + i]) << (8 * i);
-        const size_t begin = entry.offset + 4;
-        entries[entry.name].assign(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
-                                   bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), begin + size)));
+        FILE* stream = openPackEntry(path.c_str(), PackDirectory, entry.name, &size);
+        if (!stream)
+            break;
+        std::vector<uint8_t> data(size);
+        data.resize(std::fread(data.data(), 1, size, stream));
+        std::fclose(stream);
+        entries[entry.name] = std::move(data);
     }
     return entries;
 }
