@@ -1,109 +1,37 @@
 // The device's hot paths against the frame memcpy: the show's full-screen multiplied
 // rectangle, and a textured perspective mesh of 2,000 triangles over half the screen.
-#include "platform/backends/headless/headless_backend.h"
-#include "platform/d3d7.h"
-#include "platform/ddraw7.h"
+#include "tests/platform/d3d/device_fixture.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-struct ScreenVertex {
-    float x, y, z, rhw;
-    D3DCOLOR diffuse, specular;
-    float u, v;
-};
+using devicetest::Device;
+using devicetest::MeshVertex;
 
-struct MeshVertex {
-    float x, y, z, nx, ny, nz, u, v;
-};
+// Noise texels, the worst case for the texture cache.
+uint32_t noise(int x, int y) { return static_cast<uint16_t>((x * 2654435761u + y * 40503u) >> 7); }
 
-// The show's display chain and device on the headless backend, with one texture.
-struct Scene {
-    platform::HeadlessBackend backend;
-    IDirectDraw7* directDraw = nullptr;
-    IDirectDrawSurface7* primary = nullptr;
-    IDirectDrawSurface7* backBuffer = nullptr;
-    IDirect3D7* direct3D = nullptr;
-    IDirect3DDevice7* device = nullptr;
-    IDirectDrawSurface7* texture = nullptr;
-
-    Scene(int textureWidth, int textureHeight)
-    {
-        platform::setBackend(&backend);
-        DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&directDraw), IID_IDirectDraw7, nullptr);
-        directDraw->SetDisplayMode(320, 240, 16, 0, 0);
-        DDSURFACEDESC2 desc {};
-        desc.dwSize = sizeof desc;
-        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        desc.dwBackBufferCount = 1;
-        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
-        directDraw->CreateSurface(&desc, &primary, nullptr);
-        desc.ddsCaps.dwCaps = DDSCAPS_BACKBUFFER;
-        primary->GetAttachedSurface(&desc.ddsCaps, &backBuffer);
-        directDraw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&direct3D));
-        direct3D->CreateDevice(IID_IDirect3DHALDevice, backBuffer, &device);
-        D3DVIEWPORT7 viewport {0, 0, 320, 240, 0.0f, 1.0f};
-        device->SetViewport(&viewport);
-
-        DDSURFACEDESC2 t {};
-        t.dwSize = sizeof t;
-        t.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
-        t.dwWidth = textureWidth;
-        t.dwHeight = textureHeight;
-        t.ddpfPixelFormat = rgbPixelFormat(16, 0xF800, 0x07E0, 0x001F, 0);
-        t.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
-        directDraw->CreateSurface(&t, &texture, nullptr);
-        for (int y = 0; y < textureHeight; ++y)
-            for (int x = 0; x < textureWidth; ++x) {
-                const uint16_t texel = static_cast<uint16_t>((x * 2654435761u + y * 40503u) >> 7);
-                std::memcpy(texture->pixels() + y * texture->pitch + 2 * x, &texel, 2);
-            }
-        device->SetTexture(0, texture);
-    }
-
-    ~Scene()
-    {
-        device->SetTexture(0, nullptr);
-        texture->Release();
-        directDraw->Release();
-        primary->Release();
-        direct3D->Release();
-        device->Release();
-        platform::setBackend(nullptr);
-    }
-
-    int coveredPixels(uint16_t background) const
-    {
-        int covered = 0;
-        for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x) {
-                uint16_t p;
-                std::memcpy(&p, backBuffer->pixels() + y * backBuffer->pitch + 2 * x, 2);
-                covered += p != background;
-            }
-        return covered;
-    }
-};
+void useNoiseTexture(Device& d, int width, int height)
+{
+    d.device->SetTexture(0, d.makeTexture(width, height, rgbPixelFormat(16, 0xF800, 0x07E0, 0x001F, 0), noise));
+}
 
 void BM_MultipliedRectangle(benchmark::State& state)
 {
-    Scene scene(320, 240);
+    Device scene;
+    useNoiseTexture(scene, 320, 240);
     scene.device->SetRenderState(D3DRENDERSTATE_DITHERENABLE, TRUE);
-    scene.device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    scene.device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO);
-    scene.device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCCOLOR);
-    ScreenVertex rect[] = {{0, 240, 0.5f, 0.5f, 0xFFFFFFFF, 0, 0, 1},
-                           {0, 0, 0.5f, 0.5f, 0xFFFFFFFF, 0, 0, 0},
-                           {320, 240, 0.5f, 0.5f, 0xFFFFFFFF, 0, 1, 1},
-                           {320, 0, 0.5f, 0.5f, 0xFFFFFFFF, 0, 1, 0}};
-    std::memset(scene.backBuffer->pixels(), 0xA5, scene.backBuffer->pitch * 240);
+    scene.setBlend(D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
+    std::vector<devicetest::ScreenVertex> rect = devicetest::rectangle(0, 0, 320, 240);
+    scene.fillFrame(0xA5A5);
     for (auto _ : state) {
-        scene.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0x1C4, rect, 4, 0);
+        scene.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, devicetest::screenFormat, rect.data(), 4, 0);
         benchmark::ClobberMemory();
     }
 }
@@ -112,16 +40,11 @@ BENCHMARK(BM_MultipliedRectangle);
 // A gently waving textured sheet, tilted away from the camera, of 25 x 40 quads.
 void BM_PerspectiveMesh(benchmark::State& state)
 {
-    Scene scene(256, 256);
+    Device scene;
+    useNoiseTexture(scene, 256, 256);
     scene.device->SetRenderState(D3DRENDERSTATE_DITHERENABLE, TRUE);
     scene.device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
-    const float h = std::cos(0.3f) / std::sin(0.3f), q = 2000.0f / 1999.0f;
-    D3DMATRIX projection {};
-    projection.m[0][0] = 0.8f * h;
-    projection.m[1][1] = h;
-    projection.m[2][2] = q;
-    projection.m[2][3] = 1.0f;
-    projection.m[3][2] = -q;
+    D3DMATRIX projection = devicetest::showProjection();
     scene.device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
 
     constexpr int columns = 40, rows = 25;
@@ -155,10 +78,11 @@ void BM_PerspectiveMesh(benchmark::State& state)
         scene.device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, processed, 0, count, indices.data(),
                                              static_cast<DWORD>(indices.size()), 0);
     };
-    std::memset(scene.backBuffer->pixels(), 0, scene.backBuffer->pitch * 240);
+    scene.fillFrame(0);
     scene.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     draw();
-    state.counters["pixels"] = scene.coveredPixels(0);
+    const std::vector<uint16_t> frame = scene.frame();
+    state.counters["pixels"] = static_cast<double>(std::count_if(frame.begin(), frame.end(), [](uint16_t p) { return p != 0; }));
     state.counters["triangles"] = static_cast<double>(indices.size() / 3);
     for (auto _ : state) {
         draw();

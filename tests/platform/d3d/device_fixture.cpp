@@ -1,5 +1,7 @@
 #include "tests/platform/d3d/device_fixture.h"
 
+#include <cmath>
+
 #include <cstring>
 #include <ostream>
 
@@ -146,6 +148,18 @@ DDPIXELFORMAT layoutOf(const char* name)
             return formats[i];
     ADD_FAILURE() << name;
     return {};
+}
+
+D3DMATRIX showProjection()
+{
+    const float h = std::cos(0.3f) / std::sin(0.3f), q = 2000.0f / 1999.0f;
+    D3DMATRIX m {};
+    m.m[0][0] = 0.8f * h;
+    m.m[1][1] = h;
+    m.m[2][2] = q;
+    m.m[2][3] = 1.0f;
+    m.m[3][2] = -q;
+    return m;
 }
 
 }  // namespace devicetest

@@ -71,4 +71,7 @@ public:
 
 DDPIXELFORMAT layoutOf(const char* name);
 
+// The show's projection: fov 0.6, aspect 0.8, near 1, far 2000.
+D3DMATRIX showProjection();
+
 }  // namespace devicetest

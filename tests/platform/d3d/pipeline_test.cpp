@@ -12,19 +12,6 @@ namespace {
 
 using platform::ScreenFormat;
 
-// The show's projection: fov 0.6, aspect 0.8, near 1, far 2000.
-D3DMATRIX showProjection()
-{
-    const float h = std::cos(0.3f) / std::sin(0.3f), q = 2000.0f / 1999.0f;
-    D3DMATRIX m {};
-    m.m[0][0] = 0.8f * h;
-    m.m[1][1] = h;
-    m.m[2][2] = q;
-    m.m[2][3] = 1.0f;
-    m.m[3][2] = -q;
-    return m;
-}
-
 void setupCamera(Device& d)
 {
     D3DMATRIX p = showProjection();
