@@ -138,6 +138,7 @@ struct Rasterizer::Context {
     std::vector<uint16_t> batchTarget;
     std::vector<uint8_t> batchFactors;
     std::vector<Gathered> batchSpans;
+    std::vector<ptrdiff_t> lineOffsets;  // where each pixel of a line goes
     int batched = 0;
     int spansBatched = 0;
     void flush();
@@ -147,8 +148,11 @@ struct Rasterizer::Context {
     // The shade routine and flat colours of one primitive.
     ShadeRoutine prepare(const Vertex& a, const Vertex& b, const Vertex& c, bool perspective);
     int planeCount = 0;  // of the primitive in hand: 3 (texel coordinates, w), all with Gouraud colours
-    // Span attributes from the values at the first pixel and their steps to the next.
-    SpanAttributes attributes(const double* value, const double* delta) const;
+    // Span attributes from the values at the first pixel and their steps to the next. Kept
+    // here and only partly rewritten per span: each primitive's routines read the fields its
+    // mode sets, and clearing the whole record for every few-pixel span costs more than the span.
+    SpanAttributes spanAttributes {};
+    const SpanAttributes& attributes(const double* value, const double* delta);
     // Attributes of one pixel-row span from the planes, then both passes.
     void drawSpan(ShadeRoutine shade, const Plane* planes, double x0, double y0, int y, int xl, int xr);
 };
@@ -160,6 +164,7 @@ Rasterizer::Rasterizer(int width) : context(std::make_unique<Context>())
     c.batchTarget.resize(batchPixels + spanPadding);
     c.batchFactors.resize(batchPixels + spanPadding);
     c.batchSpans.resize(batchSpanCount);
+    c.lineOffsets.resize(batchPixels);
     c.reserve(width);
 }
 Rasterizer::~Rasterizer() = default;
@@ -208,9 +213,9 @@ ShadeRoutine Rasterizer::Context::prepare(const Vertex& a, const Vertex& b, cons
     return shadeRoutine(state.texture, perspective, mode, source);
 }
 
-SpanAttributes Rasterizer::Context::attributes(const double* value, const double* delta) const
+const SpanAttributes& Rasterizer::Context::attributes(const double* value, const double* delta)
 {
-    SpanAttributes at {};
+    SpanAttributes& at = spanAttributes;
     if (shade.perspective) {
         at.uw = static_cast<float>(value[0]);
         at.vw = static_cast<float>(value[1]);
@@ -239,7 +244,7 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
         value[k] = planes[k](xl, y, x0, y0);
         delta[k] = planes[k].dx;
     }
-    const SpanAttributes at = attributes(value, delta);
+    const SpanAttributes& at = attributes(value, delta);
     const int count = xr - xl;
     uint16_t* row = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + xl;
     const uint8_t* factors = ditherRows[y & 3].data() + xl;
@@ -374,10 +379,20 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
     attributesOf(from, cx.state.texture, true, cx.planeCount, a);
     attributesOf(to, cx.state.texture, true, cx.planeCount, b);
     const double minorStart = xMajor ? from.y : from.x, minorLength = xMajor ? dy : dx;
+    // Short spans still held back lie under this line.
+    cx.flush();
+    uint16_t* const frame = cx.target.pixels;
+    const ptrdiff_t pitch = cx.target.pitch;
+    const uint8_t* const dither[4] = {cx.ditherRows[0].data(), cx.ditherRows[1].data(), cx.ditherRows[2].data(),
+                                      cx.ditherRows[3].data()};
+    // The major axis is inside the scissor already; the minor one is tested per pixel.
+    const int minorLow = xMajor ? cx.scissor.y0 : cx.scissor.x0, minorHigh = xMajor ? cx.scissor.y1 : cx.scissor.x1;
+    uint32_t* const shaded = cx.batchSource.data();
+    uint16_t* const targets = cx.batchTarget.data();
+    uint8_t* const factors = cx.batchFactors.data();
+    ptrdiff_t* const offsets = cx.lineOffsets.data();
     for (int done = 0; done < pixels;) {
-        const int chunk = std::min(pixels - done, std::min(batchSpanCount, batchPixels));
-        if (cx.batched + chunk > batchPixels || cx.spansBatched + chunk > batchSpanCount)
-            cx.flush();
+        const int chunk = std::min(pixels - done, batchPixels);
         const int major0 = begin + done * direction;
         const double f0 = (major0 - start) / length, step = direction / length;
         double value[attributeCount], delta[attributeCount];
@@ -385,18 +400,7 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
             value[k] = a[k] + f0 * (b[k] - a[k]);
             delta[k] = step * (b[k] - a[k]);
         }
-        uint32_t* shaded = cx.batchSource.data() + cx.batched;
         routine(cx.shade, cx.attributes(value, delta), shaded, chunk);
-        // Locals, since the byte stores below would make the compiler reload every pointer.
-        uint16_t* const targets = cx.batchTarget.data() + cx.batched;
-        uint8_t* const factors = cx.batchFactors.data() + cx.batched;
-        auto* const spans = cx.batchSpans.data() + cx.spansBatched;
-        uint16_t* const frame = cx.target.pixels;
-        const ptrdiff_t pitch = cx.target.pitch;
-        const uint8_t* const dither[4] = {cx.ditherRows[0].data(), cx.ditherRows[1].data(), cx.ditherRows[2].data(),
-                                          cx.ditherRows[3].data()};
-        // The major axis is inside the scissor already; the minor one is tested per pixel.
-        const int minorLow = xMajor ? cx.scissor.y0 : cx.scissor.x0, minorHigh = xMajor ? cx.scissor.y1 : cx.scissor.x1;
         int kept = 0;
         for (int i = 0; i < chunk; ++i) {
             const int major = major0 + i * direction;
@@ -408,19 +412,20 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
             if (minor >= minorHigh)
                 continue;
             const int px = xMajor ? major : minor, py = xMajor ? minor : major;
-            uint16_t* pixel = frame + py * pitch + px;
             shaded[kept] = shaded[i];
-            targets[kept] = *pixel;
             factors[kept] = dither[py & 3][px];
-            spans[kept] = {pixel, 1};
+            offsets[kept] = py * pitch + px;
             ++kept;
         }
-        cx.spansBatched += kept;
-        cx.batched += kept;
+        // The pixels are packed together for the write pass, then put back at their places.
+        if (cx.state.blend)
+            for (int i = 0; i < kept; ++i)
+                targets[i] = frame[offsets[i]];
+        cx.write(shaded, targets, factors, kept);
+        for (int i = 0; i < kept; ++i)
+            frame[offsets[i]] = targets[i];
         done += chunk;
     }
-    if (cx.state.blend)
-        cx.flush();
 }
 
 void Rasterizer::finish() { context->flush(); }
