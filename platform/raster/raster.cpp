@@ -123,7 +123,15 @@ struct Rasterizer::Context {
     Scissor scissor {};
     PixelState state {};
     ShadeSetup shade {};
-    WriteRoutine write = nullptr;  // of the primitive in hand
+    // The routines for the state of begin(), by colour mode.
+    struct Routines {
+        ShadeRoutine spans[2];  // affine, perspective
+        PointRoutine points;
+        WriteRoutine write;
+    };
+    std::array<Routines, 3> routines {};
+    WriteRoutine write = nullptr;    // of the primitive in hand
+    PointRoutine points = nullptr;   // of the triangle in hand, when its short spans are gathered as points
     std::vector<uint32_t> span;
     std::array<std::vector<uint8_t>, 4> ditherRows;  // 2d + 1 for each pixel of a row, by y & 3
 
@@ -139,13 +147,19 @@ struct Rasterizer::Context {
     std::vector<uint8_t> batchFactors;
     std::vector<Gathered> batchSpans;
     std::vector<ptrdiff_t> lineOffsets;  // where each pixel of a line goes
+    // Short perspective spans without Gouraud colours leave their pixels' u/w, v/w and 1/w
+    // here, and are shaded together when their triangle ends (a span of a few pixels would
+    // fill a register's worth of lanes on its own).
+    std::array<std::vector<float>, 3> batchPoints;
     int batched = 0;
     int spansBatched = 0;
+    int pointsFrom = 0;  // the gathered pixels from here on are points not yet shaded
+    void shadePoints();
     void flush();
     // Span and dither buffers for targets up to `width` wide.
     void reserve(int width);
 
-    // The shade routine and flat colours of one primitive.
+    // The routines and flat colours of one primitive.
     ShadeRoutine prepare(const Vertex& a, const Vertex& b, const Vertex& c, bool perspective);
     int planeCount = 0;  // of the primitive in hand: 3 (texel coordinates, w), all with Gouraud colours
     // Span attributes from the values at the first pixel and their steps to the next. Kept
@@ -165,6 +179,8 @@ Rasterizer::Rasterizer(int width) : context(std::make_unique<Context>())
     c.batchFactors.resize(batchPixels + spanPadding);
     c.batchSpans.resize(batchSpanCount);
     c.lineOffsets.resize(batchPixels);
+    for (auto& values : c.batchPoints)
+        values.resize(batchPixels + spanPadding);
     c.reserve(width);
 }
 Rasterizer::~Rasterizer() = default;
@@ -180,6 +196,14 @@ void Rasterizer::begin(const Target& target, const Scissor& scissor, const Pixel
                               state.texture->format != TexelFormat::A8R8G8B8
                           ? &widenedTexels(state.texture->format)
                           : nullptr;
+    for (int mode = 0; mode < 3; ++mode) {
+        const auto colour = static_cast<ColourMode>(mode);
+        const Source source = sourceFor(state.texture, colour);
+        c.routines[mode] = {{shadeRoutine(state.texture, false, colour, source),
+                             shadeRoutine(state.texture, true, colour, source)},
+                            pointRoutine(state.texture, colour, source),
+                            writeRoutine(state, target.is565, source)};
+    }
     c.reserve(target.width);
 }
 
@@ -205,12 +229,13 @@ ShadeRoutine Rasterizer::Context::prepare(const Vertex& a, const Vertex& b, cons
     if (flat)
         mode = (shade.diffuse & 0xFFFFFF) == 0xFFFFFF && shade.specular == 0 ? ColourMode::White : ColourMode::Flat;
     planeCount = mode == ColourMode::Gouraud ? attributeCount : 3;
-    const Source source = sourceFor(state.texture, mode);
-    const WriteRoutine routine = writeRoutine(state, target.is565, source);
-    if (routine != write)
+    const Routines& chosen = routines[static_cast<int>(mode)];
+    // Every primitive has shaded its points by its end, so none wait for the old routines.
+    if (chosen.write != write)
         flush();
-    write = routine;
-    return shadeRoutine(state.texture, perspective, mode, source);
+    write = chosen.write;
+    points = perspective ? chosen.points : nullptr;
+    return chosen.spans[perspective];
 }
 
 const SpanAttributes& Rasterizer::Context::attributes(const double* value, const double* delta)
@@ -255,7 +280,17 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
     }
     if (batched + count > batchPixels || spansBatched == batchSpanCount)
         flush();
-    routine(shade, at, batchSource.data() + batched, count);
+    if (points) {
+        // What the span routine would step to, in the same single-precision operations.
+        for (int i = 0; i < count; ++i) {
+            const float k = static_cast<float>(i);
+            batchPoints[0][batched + i] = at.uw + k * at.duw;
+            batchPoints[1][batched + i] = at.vw + k * at.dvw;
+            batchPoints[2][batched + i] = at.w + k * at.dw;
+        }
+    } else {
+        routine(shade, at, batchSource.data() + batched, count);
+    }
     for (int i = 0; i < count; ++i) {
         batchTarget[batched + i] = row[i];
         batchFactors[batched + i] = factors[i];
@@ -264,8 +299,18 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
     batched += count;
 }
 
+void Rasterizer::Context::shadePoints()
+{
+    if (points && pointsFrom < batched)
+        points(shade, {batchPoints[0].data() + pointsFrom, batchPoints[1].data() + pointsFrom,
+                       batchPoints[2].data() + pointsFrom},
+               batchSource.data() + pointsFrom, batched - pointsFrom);
+    pointsFrom = batched;
+}
+
 void Rasterizer::Context::flush()
 {
+    shadePoints();
     if (batched == 0)
         return;
     write(batchSource.data(), batchTarget.data(), batchFactors.data(), batched);
@@ -275,6 +320,7 @@ void Rasterizer::Context::flush()
             batchSpans[i].target[k] = *from++;
     batched = 0;
     spansBatched = 0;
+    pointsFrom = 0;
 }
 
 // Per-vertex attribute values: texel coordinates and colours, multiplied by 1/w when the
@@ -352,6 +398,8 @@ void Rasterizer::triangle(const Vertex& a, const Vertex& b, const Vertex& c)
     // Blending reads the target: a later primitive must see this one's pixels.
     if (cx.state.blend)
         cx.flush();
+    else
+        cx.shadePoints();
 }
 
 void Rasterizer::line(const Vertex& from, const Vertex& to)
@@ -375,6 +423,7 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
     // The line's pixels are shaded as one run whose attributes step along it, perspective-
     // correct like a triangle's, then gathered one pixel per span at their own rows.
     const ShadeRoutine routine = cx.prepare(from, from, to, true);
+    cx.points = nullptr;
     double a[attributeCount], b[attributeCount];
     attributesOf(from, cx.state.texture, true, cx.planeCount, a);
     attributesOf(to, cx.state.texture, true, cx.planeCount, b);
