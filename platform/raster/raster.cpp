@@ -80,14 +80,13 @@ struct Edge {
         stepR = numStep - stepQ * den;
     }
     int ceilX() const { return static_cast<int>(q + (r > 0 ? 1 : 0)); }
+    // Without a branch: whether the remainder carries is as good as random from row to row.
     void next()
     {
-        q += stepQ;
         r += stepR;
-        if (r >= den) {
-            r -= den;
-            ++q;
-        }
+        const int64_t carry = r >= den;
+        q += stepQ + carry;
+        r -= den & -carry;
     }
 };
 
@@ -99,15 +98,18 @@ struct Plane {
 
 constexpr int attributeCount = 3 + colourChannels;  // s, t, w (perspective: s/w, t/w, 1/w), colours
 
-// Spans shorter than this are gathered; the gathering holds this many pixels and spans.
+// Spans shorter than this are gathered; the gathering holds this many pixels.
 constexpr int shortSpan = 32;
-constexpr int batchPixels = 2048;
-constexpr int batchSpanCount = 256;
+constexpr int batchPixels = 512;
 
-// Compares the channels that are drawn (not the specular alpha).
+// Compares the channels that are drawn (not the specular alpha), all of them: an early exit
+// would branch on data.
 bool sameColours(const Vertex& a, const Vertex& b)
 {
-    return std::equal(a.colour, a.colour + colourChannels - 1, b.colour);
+    bool same = true;
+    for (int i = 0; i + 1 < colourChannels; ++i)
+        same &= a.colour[i] == b.colour[i];
+    return same;
 }
 
 uint32_t packColour(const float* c, int first)
@@ -135,25 +137,21 @@ struct Rasterizer::Context {
     std::vector<uint32_t> span;
     std::array<std::vector<uint8_t>, 4> ditherRows;  // 2d + 1 for each pixel of a row, by y & 3
 
-    // Short spans are gathered and written in one pass (the write pass works in blocks of
-    // pixels, which short spans would mostly leave empty): their shaded pixels, a copy of
-    // their target pixels and dither factors side by side, and where each span goes back.
-    struct Gathered {
-        uint16_t* target;
-        int count;
-    };
+    // The pixels of short spans and lines are gathered and written in one pass (the write
+    // pass works in blocks of pixels, which they would mostly leave empty): their shaded
+    // colours, dither factors and, when blending, target pixels side by side, and where in the
+    // target each goes back. Long spans are written at once, after what is gathered, so that
+    // pixels land in drawing order.
     std::vector<uint32_t> batchSource;
     std::vector<uint16_t> batchTarget;
     std::vector<uint8_t> batchFactors;
-    std::vector<Gathered> batchSpans;
-    std::vector<ptrdiff_t> lineOffsets;  // where each pixel of a line goes
+    std::vector<ptrdiff_t> batchOffsets;
     // Short perspective spans without Gouraud colours leave their pixels' u/w, v/w and 1/w
     // here, and are shaded together when their triangle ends (a span of a few pixels would
     // fill a register's worth of lanes on its own).
     std::array<std::vector<float>, 3> batchPoints;
     int batched = 0;
-    int spansBatched = 0;
-    int pointsFrom = 0;  // the gathered pixels from here on are points not yet shaded
+    int pointsPending = 0;  // the last gathered pixels, points of the triangle in hand not yet shaded
     void shadePoints();
     void flush();
     // Span and dither buffers for targets up to `width` wide.
@@ -177,8 +175,7 @@ Rasterizer::Rasterizer(int width) : context(std::make_unique<Context>())
     c.batchSource.resize(batchPixels + spanPadding);
     c.batchTarget.resize(batchPixels + spanPadding);
     c.batchFactors.resize(batchPixels + spanPadding);
-    c.batchSpans.resize(batchSpanCount);
-    c.lineOffsets.resize(batchPixels);
+    c.batchOffsets.resize(batchPixels + spanPadding);
     for (auto& values : c.batchPoints)
         values.resize(batchPixels + spanPadding);
     c.reserve(width);
@@ -274,38 +271,55 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
     uint16_t* row = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + xl;
     const uint8_t* factors = ditherRows[y & 3].data() + xl;
     if (count >= shortSpan) {
+        flush();
         routine(shade, at, span.data(), count);
         write(span.data(), row, factors, count);
         return;
     }
-    if (batched + count > batchPixels || spansBatched == batchSpanCount)
+    if (batched + count > batchPixels)
         flush();
-    if (points) {
-        // What the span routine would step to, in the same single-precision operations.
-        for (int i = 0; i < count; ++i) {
-            const float k = static_cast<float>(i);
-            batchPoints[0][batched + i] = at.uw + k * at.duw;
-            batchPoints[1][batched + i] = at.vw + k * at.dvw;
-            batchPoints[2][batched + i] = at.w + k * at.dw;
-        }
-    } else {
+    if (!points)
         routine(shade, at, batchSource.data() + batched, count);
-    }
-    for (int i = 0; i < count; ++i) {
-        batchTarget[batched + i] = row[i];
-        batchFactors[batched + i] = factors[i];
-    }
-    batchSpans[spansBatched++] = {row, count};
+    // Locals, since the byte stores below would make the compiler reload every pointer.
+    const ptrdiff_t offset = row - target.pixels;
+    const bool blend = state.blend, gatherPoints = points != nullptr;
+    ptrdiff_t* const offsets = batchOffsets.data() + batched;
+    uint8_t* const gatheredFactors = batchFactors.data() + batched;
+    uint16_t* const targets = batchTarget.data() + batched;
+    float* const uw = batchPoints[0].data() + batched;
+    float* const vw = batchPoints[1].data() + batched;
+    float* const w = batchPoints[2].data() + batched;
+    // In whole blocks, whatever the count (the buffers are padded and the next span starts at
+    // `count`), so that the loop's end is as predictable as spans of up to a block are common.
+    constexpr int block = 8;
+    for (int first = 0; first < count; first += block)
+        for (int i = first; i < first + block; ++i) {
+            offsets[i] = offset + i;
+            gatheredFactors[i] = factors[i];
+            if (gatherPoints) {
+                // What the span routine would step to, in the same single-precision operations.
+                const float k = static_cast<float>(i);
+                uw[i] = at.uw + k * at.duw;
+                vw[i] = at.vw + k * at.dvw;
+                w[i] = at.w + k * at.dw;
+            }
+        }
+    if (blend)
+        for (int i = 0; i < count; ++i)
+            targets[i] = row[i];
     batched += count;
+    if (gatherPoints)
+        pointsPending += count;
 }
 
 void Rasterizer::Context::shadePoints()
 {
-    if (points && pointsFrom < batched)
-        points(shade, {batchPoints[0].data() + pointsFrom, batchPoints[1].data() + pointsFrom,
-                       batchPoints[2].data() + pointsFrom},
-               batchSource.data() + pointsFrom, batched - pointsFrom);
-    pointsFrom = batched;
+    if (pointsPending == 0)
+        return;
+    const int first = batched - pointsPending;
+    points(shade, {batchPoints[0].data() + first, batchPoints[1].data() + first, batchPoints[2].data() + first},
+           batchSource.data() + first, pointsPending);
+    pointsPending = 0;
 }
 
 void Rasterizer::Context::flush()
@@ -314,13 +328,9 @@ void Rasterizer::Context::flush()
     if (batched == 0)
         return;
     write(batchSource.data(), batchTarget.data(), batchFactors.data(), batched);
-    const uint16_t* from = batchTarget.data();
-    for (int i = 0; i < spansBatched; ++i)
-        for (int k = 0; k < batchSpans[i].count; ++k)
-            batchSpans[i].target[k] = *from++;
+    for (int i = 0; i < batched; ++i)
+        target.pixels[batchOffsets[i]] = batchTarget[i];
     batched = 0;
-    spansBatched = 0;
-    pointsFrom = 0;
 }
 
 // Per-vertex attribute values: texel coordinates and colours, multiplied by 1/w when the
@@ -378,11 +388,11 @@ void Rasterizer::triangle(const Vertex& a, const Vertex& b, const Vertex& c)
     Edge longEdge, shortEdge;
     longEdge.start(X[0], Y[0], X[2], Y[2], yFirst);
     const bool middleRight = cross > 0;
+    Edge& left = middleRight ? longEdge : shortEdge;
+    Edge& right = middleRight ? shortEdge : longEdge;
     const auto rows = [&](int from, int to) {
         for (int y = from; y < to; ++y, longEdge.next(), shortEdge.next()) {
-            const int l = middleRight ? longEdge.ceilX() : shortEdge.ceilX();
-            const int r = middleRight ? shortEdge.ceilX() : longEdge.ceilX();
-            const int xl = std::max(l, cx.scissor.x0), xr = std::min(r, cx.scissor.x1);
+            const int xl = std::max(left.ceilX(), cx.scissor.x0), xr = std::min(right.ceilX(), cx.scissor.x1);
             if (xl < xr)
                 cx.drawSpan(routine, planes, x0, y0, y, xl, xr);
         }
@@ -421,27 +431,23 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
     if (pixels <= 0)
         return;
     // The line's pixels are shaded as one run whose attributes step along it, perspective-
-    // correct like a triangle's, then gathered one pixel per span at their own rows.
+    // correct like a triangle's, then gathered at their places.
     const ShadeRoutine routine = cx.prepare(from, from, to, true);
-    cx.points = nullptr;
     double a[attributeCount], b[attributeCount];
     attributesOf(from, cx.state.texture, true, cx.planeCount, a);
     attributesOf(to, cx.state.texture, true, cx.planeCount, b);
     const double minorStart = xMajor ? from.y : from.x, minorLength = xMajor ? dy : dx;
-    // Short spans still held back lie under this line.
-    cx.flush();
     uint16_t* const frame = cx.target.pixels;
     const ptrdiff_t pitch = cx.target.pitch;
     const uint8_t* const dither[4] = {cx.ditherRows[0].data(), cx.ditherRows[1].data(), cx.ditherRows[2].data(),
                                       cx.ditherRows[3].data()};
     // The major axis is inside the scissor already; the minor one is tested per pixel.
     const int minorLow = xMajor ? cx.scissor.y0 : cx.scissor.x0, minorHigh = xMajor ? cx.scissor.y1 : cx.scissor.x1;
-    uint32_t* const shaded = cx.batchSource.data();
-    uint16_t* const targets = cx.batchTarget.data();
-    uint8_t* const factors = cx.batchFactors.data();
-    ptrdiff_t* const offsets = cx.lineOffsets.data();
+    const bool blend = cx.state.blend;
     for (int done = 0; done < pixels;) {
         const int chunk = std::min(pixels - done, batchPixels);
+        if (cx.batched + chunk > batchPixels)
+            cx.flush();
         const int major0 = begin + done * direction;
         const double f0 = (major0 - start) / length, step = direction / length;
         double value[attributeCount], delta[attributeCount];
@@ -449,7 +455,11 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
             value[k] = a[k] + f0 * (b[k] - a[k]);
             delta[k] = step * (b[k] - a[k]);
         }
+        uint32_t* const shaded = cx.batchSource.data() + cx.batched;
         routine(cx.shade, cx.attributes(value, delta), shaded, chunk);
+        uint16_t* const targets = cx.batchTarget.data() + cx.batched;
+        uint8_t* const factors = cx.batchFactors.data() + cx.batched;
+        ptrdiff_t* const offsets = cx.batchOffsets.data() + cx.batched;
         int kept = 0;
         for (int i = 0; i < chunk; ++i) {
             const int major = major0 + i * direction;
@@ -464,17 +474,15 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
             shaded[kept] = shaded[i];
             factors[kept] = dither[py & 3][px];
             offsets[kept] = py * pitch + px;
+            if (blend)
+                targets[kept] = frame[offsets[kept]];
             ++kept;
         }
-        // The pixels are packed together for the write pass, then put back at their places.
-        if (cx.state.blend)
-            for (int i = 0; i < kept; ++i)
-                targets[i] = frame[offsets[i]];
-        cx.write(shaded, targets, factors, kept);
-        for (int i = 0; i < kept; ++i)
-            frame[offsets[i]] = targets[i];
+        cx.batched += kept;
         done += chunk;
     }
+    if (blend)
+        cx.flush();
 }
 
 void Rasterizer::finish() { context->flush(); }

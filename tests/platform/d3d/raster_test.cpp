@@ -349,6 +349,12 @@ TEST_P(Raster, LaterTrianglesCoverAndBlendOverEarlierOnes)
     last.diffuse = 0xFF0000FF;
     d.draw({a, b, c, last, b});  // the third copy is blue at one corner
     EXPECT_NE(d.pixel(11, 11), d.packTop(0x20, 0x20, 0x20));
+    // A wide blue triangle after the small one, in the same call (the two between are empty):
+    // its long rows land over the small one's short ones.
+    const ScreenVertex wide[3] = {{10, 18, 0.5f, 0.5f, 0xFF0000FF, 0, 0, 0}, {0, 0, 0.5f, 0.5f, 0xFF0000FF, 0, 0, 0},
+                                  {300, 0, 0.5f, 0.5f, 0xFF0000FF, 0, 0, 0}};
+    d.draw({a, b, c, wide[0], wide[1], wide[2]});
+    EXPECT_EQ(d.pixel(12, 12), d.packTop(0, 0, 0xFF));
 }
 
 TEST_P(Raster, ColoursAreInterpolatedAtPixelCentres)
