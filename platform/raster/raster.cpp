@@ -353,7 +353,14 @@ void Rasterizer::triangle(const Vertex& a, const Vertex& b, const Vertex& c)
         if (!usable(v->x) || !usable(v->y))
             return;
     const Vertex* v[3] = {&a, &b, &c};
-    std::sort(v, v + 3, [](const Vertex* p, const Vertex* q) { return p->y < q->y; });
+    // Top to bottom, vertices level with each other kept in their order.
+    const auto order = [&](int i, int j) {
+        if (v[j]->y < v[i]->y)
+            std::swap(v[i], v[j]);
+    };
+    order(0, 1);
+    order(1, 2);
+    order(0, 1);
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i)
         X[i] = snap(v[i]->x), Y[i] = snap(v[i]->y);
