@@ -266,20 +266,19 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
         value[k] = planes[k](xl, y, x0, y0);
         delta[k] = planes[k].dx;
     }
-    const SpanAttributes& at = attributes(value, delta);
     const int count = xr - xl;
     uint16_t* row = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + xl;
     const uint8_t* factors = ditherRows[y & 3].data() + xl;
     if (count >= shortSpan) {
         flush();
-        routine(shade, at, span.data(), count);
+        routine(shade, attributes(value, delta), span.data(), count);
         write(span.data(), row, factors, count);
         return;
     }
     if (batched + count > batchPixels)
         flush();
     if (!points)
-        routine(shade, at, batchSource.data() + batched, count);
+        routine(shade, attributes(value, delta), batchSource.data() + batched, count);
     // Locals, since the byte stores below would make the compiler reload every pointer.
     const ptrdiff_t offset = row - target.pixels;
     const bool blend = state.blend, gatherPoints = points != nullptr;
@@ -289,6 +288,10 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
     float* const uw = batchPoints[0].data() + batched;
     float* const vw = batchPoints[1].data() + batched;
     float* const w = batchPoints[2].data() + batched;
+    // The span attributes' single-precision values, stepped in the same operations as the span
+    // routine's.
+    const float uw0 = static_cast<float>(value[0]), vw0 = static_cast<float>(value[1]), w0 = static_cast<float>(value[2]);
+    const float duw = static_cast<float>(delta[0]), dvw = static_cast<float>(delta[1]), dw = static_cast<float>(delta[2]);
     // In whole blocks, whatever the count (the buffers are padded and the next span starts at
     // `count`), so that the loop's end is as predictable as spans of up to a block are common.
     constexpr int block = 8;
@@ -297,11 +300,10 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
             offsets[i] = offset + i;
             gatheredFactors[i] = factors[i];
             if (gatherPoints) {
-                // What the span routine would step to, in the same single-precision operations.
                 const float k = static_cast<float>(i);
-                uw[i] = at.uw + k * at.duw;
-                vw[i] = at.vw + k * at.dvw;
-                w[i] = at.w + k * at.dw;
+                uw[i] = uw0 + k * duw;
+                vw[i] = vw0 + k * dvw;
+                w[i] = w0 + k * dw;
             }
         }
     if (blend)
