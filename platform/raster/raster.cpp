@@ -24,11 +24,11 @@ constexpr double texelBias = 1.0 / (1 << 20);
 constexpr double stepLimit = 65536.0;
 constexpr double texelLimit = 16777216.0;
 
-// floor(a / b) for b > 0: a floating-point estimate, made exact by integer correction
-// (cheaper than a 64-bit division, several of which every triangle needs).
-int64_t floorDiv(int64_t a, int64_t b)
+// floor(a / b) for b > 0, given 1 / b: a floating-point estimate, made exact by integer
+// correction (cheaper than a 64-bit division, several of which every triangle needs).
+int64_t floorDiv(int64_t a, int64_t b, double inverse)
 {
-    int64_t q = static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
+    int64_t q = static_cast<int64_t>(static_cast<double>(a) * inverse);
     int64_t r = a - q * b;
     for (; r < 0; r += b)
         --q;
@@ -72,11 +72,12 @@ struct Edge {
     void start(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int row)
     {
         den = (yb - ya) * one;
+        const double inverse = 1.0 / static_cast<double>(den);
         const int64_t num = xa * (yb - ya) + (row * one - ya) * (xb - xa);
-        q = floorDiv(num, den);
+        q = floorDiv(num, den, inverse);
         r = num - q * den;
         const int64_t numStep = one * (xb - xa);
-        stepQ = floorDiv(numStep, den);
+        stepQ = floorDiv(numStep, den, inverse);
         stepR = numStep - stepQ * den;
     }
     int ceilX() const { return static_cast<int>(q + (r > 0 ? 1 : 0)); }
