@@ -280,39 +280,43 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
         flush();
     if (!points)
         routine(shade, attributes(value, delta), batchSource.data() + batched, count);
-    // Locals, since the byte stores below would make the compiler reload every pointer.
+    // Locals (restrict: every buffer is its own), so that the block loops below vectorise.
     const ptrdiff_t offset = row - target.pixels;
-    const bool blend = state.blend, gatherPoints = points != nullptr;
-    ptrdiff_t* const offsets = batchOffsets.data() + batched;
-    uint8_t* const gatheredFactors = batchFactors.data() + batched;
-    uint16_t* const targets = batchTarget.data() + batched;
-    float* const uw = batchPoints[0].data() + batched;
-    float* const vw = batchPoints[1].data() + batched;
-    float* const w = batchPoints[2].data() + batched;
-    // The span attributes' single-precision values, stepped in the same operations as the span
-    // routine's.
-    const float uw0 = static_cast<float>(value[0]), vw0 = static_cast<float>(value[1]), w0 = static_cast<float>(value[2]);
-    const float duw = static_cast<float>(delta[0]), dvw = static_cast<float>(delta[1]), dw = static_cast<float>(delta[2]);
+    ptrdiff_t* __restrict const offsets = batchOffsets.data() + batched;
+    uint8_t* __restrict const gatheredFactors = batchFactors.data() + batched;
+    uint16_t* __restrict const targets = batchTarget.data() + batched;
     // In whole blocks, whatever the count (the buffers are padded and the next span starts at
     // `count`), so that the loop's end is as predictable as spans of up to a block are common.
     constexpr int block = 8;
-    for (int first = 0; first < count; first += block)
-        for (int i = first; i < first + block; ++i) {
+    for (int first = 0; first < count; first += block) {
+        for (int i = first; i < first + block; ++i)
             offsets[i] = offset + i;
+        for (int i = first; i < first + block; ++i)
             gatheredFactors[i] = factors[i];
-            if (gatherPoints) {
+    }
+    if (points) {
+        float* __restrict const uw = batchPoints[0].data() + batched;
+        float* __restrict const vw = batchPoints[1].data() + batched;
+        float* __restrict const w = batchPoints[2].data() + batched;
+        // The span attributes' single-precision values, stepped in the same operations as the
+        // span routine's.
+        const float uw0 = static_cast<float>(value[0]), vw0 = static_cast<float>(value[1]);
+        const float w0 = static_cast<float>(value[2]);
+        const float duw = static_cast<float>(delta[0]), dvw = static_cast<float>(delta[1]);
+        const float dw = static_cast<float>(delta[2]);
+        for (int first = 0; first < count; first += block)
+            for (int i = first; i < first + block; ++i) {
                 const float k = static_cast<float>(i);
                 uw[i] = uw0 + k * duw;
                 vw[i] = vw0 + k * dvw;
                 w[i] = w0 + k * dw;
             }
-        }
-    if (blend)
+        pointsPending += count;
+    }
+    if (state.blend)
         for (int i = 0; i < count; ++i)
             targets[i] = row[i];
     batched += count;
-    if (gatherPoints)
-        pointsPending += count;
 }
 
 void Rasterizer::Context::shadePoints()
