@@ -147,6 +147,7 @@ struct Rasterizer::Context {
     std::vector<uint16_t> batchTarget;
     std::vector<uint8_t> batchFactors;
     std::vector<ptrdiff_t> batchOffsets;
+    std::vector<double> lineMinors;  // of the line in hand
     // Short perspective spans without Gouraud colours leave their pixels' u/w, v/w and 1/w
     // here, and are shaded together when their triangle ends (a span of a few pixels would
     // fill a register's worth of lanes on its own).
@@ -177,6 +178,7 @@ Rasterizer::Rasterizer(int width) : context(std::make_unique<Context>())
     c.batchTarget.resize(batchPixels + spanPadding);
     c.batchFactors.resize(batchPixels + spanPadding);
     c.batchOffsets.resize(batchPixels + spanPadding);
+    c.lineMinors.resize(batchPixels);
     for (auto& values : c.batchPoints)
         values.resize(batchPixels + spanPadding);
     c.reserve(width);
@@ -340,6 +342,16 @@ void Rasterizer::Context::flush()
     batched = 0;
 }
 
+// The minor coordinate of each pixel along a line, plus one half: its pixel is the floor. Apart
+// so that the divisions, which dominate, run in vector lanes.
+[[gnu::target_clones("avx2", "default")]] static void lineMinors(double* out, int count, int major0, int direction,
+                                                                double start, double length, double minorStart,
+                                                                double minorLength)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = minorStart + (major0 + i * direction - start) / length * minorLength + 0.5;
+}
+
 // Per-vertex attribute values: texel coordinates and colours, multiplied by 1/w when the
 // triangle needs perspective correction (then the third is 1/w itself).
 static void attributesOf(const Vertex& v, const Texture* texture, bool perspective, int count, double* out)
@@ -474,23 +486,22 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
         uint16_t* const targets = cx.batchTarget.data() + cx.batched;
         uint8_t* const factors = cx.batchFactors.data() + cx.batched;
         ptrdiff_t* const offsets = cx.batchOffsets.data() + cx.batched;
+        double* const rounded = cx.lineMinors.data();
+        lineMinors(rounded, chunk, major0, direction, start, length, minorStart, minorLength);
+        // Every pixel is written at the next place, which only those inside the scissor take.
         int kept = 0;
         for (int i = 0; i < chunk; ++i) {
             const int major = major0 + i * direction;
-            // Below the scissor is tested before truncating, so truncation equals floor here.
-            const double rounded = minorStart + (major - start) / length * minorLength + 0.5;
-            if (!(rounded >= minorLow))
-                continue;
-            const int minor = static_cast<int>(std::min(rounded, double(minorHigh)));
-            if (minor >= minorHigh)
-                continue;
+            // Truncation equals floor inside the scissor, which lies at or right of 0.
+            const bool inside = rounded[i] >= minorLow && rounded[i] < minorHigh;
+            const int minor = inside ? static_cast<int>(rounded[i]) : minorLow;
             const int px = xMajor ? major : minor, py = xMajor ? minor : major;
             shaded[kept] = shaded[i];
             factors[kept] = dither[py & 3][px];
             offsets[kept] = py * pitch + px;
             if (blend)
                 targets[kept] = frame[offsets[kept]];
-            ++kept;
+            kept += inside;
         }
         cx.batched += kept;
         done += chunk;
