@@ -57,12 +57,23 @@ double bounded(double v, double limit)
     return v < limit ? v : limit;
 }
 
-int64_t toFixed(double texels)
+// floor and round-half-away-from-zero for |v| < 2^63, exactly and without a library call
+// (every span needs several: the target has no rounding instruction of its own).
+int64_t floorToInt(double v)
 {
-    return static_cast<int64_t>(std::floor(bounded(texels + texelBias, texelLimit) * 4294967296.0));
+    const auto t = static_cast<int64_t>(v);
+    return t - (static_cast<double>(t) > v);
+}
+int64_t roundToInt(double v)
+{
+    const auto t = static_cast<int64_t>(v);
+    const double rest = v - static_cast<double>(t);  // exact: t is v without its fraction
+    return t + (rest >= 0.5) - (rest <= -0.5);
 }
 
-int64_t stepToFixed(double step) { return static_cast<int64_t>(std::llround(bounded(step, stepLimit) * 4294967296.0)); }
+int64_t toFixed(double texels) { return floorToInt(bounded(texels + texelBias, texelLimit) * 4294967296.0); }
+
+int64_t stepToFixed(double step) { return roundToInt(bounded(step, stepLimit) * 4294967296.0); }
 
 // The x where an edge crosses successive pixel-centre rows, kept as an exact fraction so that
 // ceil(x), the first pixel right of it, is the same for both triangles sharing the edge.
@@ -446,8 +457,8 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
     const double dx = double(to.x) - from.x, dy = double(to.y) - from.y;
     const bool xMajor = std::fabs(dx) >= std::fabs(dy);
     const double start = xMajor ? from.x : from.y, length = xMajor ? dx : dy;
-    const int first = static_cast<int>(std::floor(start + 0.5));
-    const int last = static_cast<int>(std::floor(start + length + 0.5));
+    const int first = static_cast<int>(floorToInt(start + 0.5));
+    const int last = static_cast<int>(floorToInt(start + length + 0.5));
     const int direction = last >= first ? 1 : -1;
     // Only the stretch of the major axis inside the scissor: clipped lines reach far outside.
     const int low = xMajor ? cx.scissor.x0 : cx.scissor.y0, high = (xMajor ? cx.scissor.x1 : cx.scissor.y1) - 1;
