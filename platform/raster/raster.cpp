@@ -58,7 +58,7 @@ double bounded(double v, double limit)
 }
 
 // floor and round-half-away-from-zero for |v| < 2^63, exactly and without a library call
-// (every span needs several: the target has no rounding instruction of its own).
+// (every span needs several, and the baseline instruction set has no rounding instruction).
 int64_t floorToInt(double v)
 {
     const auto t = static_cast<int64_t>(v);
@@ -144,8 +144,8 @@ struct Rasterizer::Context {
         WriteRoutine write;
     };
     std::array<Routines, 3> routines {};
-    WriteRoutine write = nullptr;    // of the primitive in hand
-    PointRoutine points = nullptr;   // of the triangle in hand, when its short spans are gathered as points
+    WriteRoutine write = nullptr;  // of the primitive in hand
+    PointRoutine points = nullptr;  // of the triangle in hand, when its short spans are gathered as points
     std::vector<uint32_t> span;
     std::array<std::vector<uint8_t>, 4> ditherRows;  // 2d + 1 for each pixel of a row, by y & 3
 
@@ -355,9 +355,9 @@ void Rasterizer::Context::flush()
 
 // The minor coordinate of each pixel along a line, plus one half: its pixel is the floor. Apart
 // so that the divisions, which dominate, run in vector lanes.
-[[gnu::target_clones("avx2", "default")]] static void lineMinors(double* out, int count, int major0, int direction,
-                                                                double start, double length, double minorStart,
-                                                                double minorLength)
+[[gnu::target_clones("avx2", "default")]] static void roundedMinors(double* out, int count, int major0, int direction,
+                                                                   double start, double length, double minorStart,
+                                                                   double minorLength)
 {
     for (int i = 0; i < count; ++i)
         out[i] = minorStart + (major0 + i * direction - start) / length * minorLength + 0.5;
@@ -498,7 +498,7 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
         uint8_t* const factors = cx.batchFactors.data() + cx.batched;
         ptrdiff_t* const offsets = cx.batchOffsets.data() + cx.batched;
         double* const rounded = cx.lineMinors.data();
-        lineMinors(rounded, chunk, major0, direction, start, length, minorStart, minorLength);
+        roundedMinors(rounded, chunk, major0, direction, start, length, minorStart, minorLength);
         // Every pixel is written at the next place, which only those inside the scissor take.
         int kept = 0;
         for (int i = 0; i < chunk; ++i) {
