@@ -465,7 +465,9 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
     const int begin = direction > 0 ? std::max(first, low) : std::min(first, high);
     const int end = direction > 0 ? std::min(last, high + 1) : std::max(last, low - 1);
     const int pixels = (end - begin) * direction;
-    if (pixels <= 0)
+    // The major axis is cut to the scissor here; the minor one is tested per pixel.
+    const int minorLow = xMajor ? cx.scissor.y0 : cx.scissor.x0, minorHigh = xMajor ? cx.scissor.y1 : cx.scissor.x1;
+    if (pixels <= 0 || minorLow >= minorHigh)
         return;
     // The line's pixels are shaded as one run whose attributes step along it, perspective-
     // correct like a triangle's, then gathered at their places.
@@ -478,8 +480,6 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
     const ptrdiff_t pitch = cx.target.pitch;
     const uint8_t* const dither[4] = {cx.ditherRows[0].data(), cx.ditherRows[1].data(), cx.ditherRows[2].data(),
                                       cx.ditherRows[3].data()};
-    // The major axis is inside the scissor already; the minor one is tested per pixel.
-    const int minorLow = xMajor ? cx.scissor.y0 : cx.scissor.x0, minorHigh = xMajor ? cx.scissor.y1 : cx.scissor.x1;
     const bool blend = cx.state.blend;
     for (int done = 0; done < pixels;) {
         const int chunk = std::min(pixels - done, batchPixels);
@@ -499,7 +499,8 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
         ptrdiff_t* const offsets = cx.batchOffsets.data() + cx.batched;
         double* const rounded = cx.lineMinors.data();
         roundedMinors(rounded, chunk, major0, direction, start, length, minorStart, minorLength);
-        // Every pixel is written at the next place, which only those inside the scissor take.
+        // Every pixel is written at the next place, which only those inside the scissor take
+        // (the others at its edge, a pixel of the target).
         int kept = 0;
         for (int i = 0; i < chunk; ++i) {
             const int major = major0 + i * direction;

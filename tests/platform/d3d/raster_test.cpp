@@ -104,6 +104,15 @@ TEST_P(Raster, NothingOutsideTheViewportIsWritten)
             const bool inside = x >= 20 && x < 120 && y >= 30 && y < 80;
             ASSERT_EQ(d.pixel(x, y), inside ? d.packTop(0, 255, 0) : marker()) << x << "," << y;
         }
+    // A viewport along the bottom edge holds no pixel: blended edges across it touch nothing.
+    D3DVIEWPORT7 edge {0, 240, 320, 0, 0.0f, 1.0f};
+    ASSERT_EQ(d.device->SetViewport(&edge), DD_OK);
+    d.setBlend(D3DBLEND_ONE, D3DBLEND_ONE);
+    d.device->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_WIREFRAME);
+    d.fillFrame(marker());
+    d.draw(rectangle(-50, 200, 400, 300, 0xFF00FF00));
+    for (uint16_t pixel : d.frame())
+        ASSERT_EQ(pixel, marker());
 }
 
 // --- texturing ---------------------------------------------------------------------------
