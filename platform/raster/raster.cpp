@@ -293,42 +293,32 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
         flush();
     if (!points)
         routine(shade, attributes(value, delta), batchSource.data() + batched, count);
-    // Locals (restrict: every buffer is its own), so that the block loops below vectorise.
-    const ptrdiff_t offset = row - target.pixels;
-    ptrdiff_t* __restrict const offsets = batchOffsets.data() + batched;
-    uint8_t* __restrict const gatheredFactors = batchFactors.data() + batched;
-    uint16_t* __restrict const targets = batchTarget.data() + batched;
-    // In whole blocks, whatever the count (the buffers are padded and the next span starts at
-    // `count`), so that the loop's end is as predictable as spans of up to a block are common.
-    constexpr int block = 8;
-    for (int first = 0; first < count; first += block) {
-        for (int i = first; i < first + block; ++i)
-            offsets[i] = offset + i;
-        for (int i = first; i < first + block; ++i)
-            gatheredFactors[i] = factors[i];
+    // In whole blocks of four lanes, whatever the count (the buffers are padded and the next
+    // span starts at `count`): vector stores, and a loop end as predictable as short spans are.
+    using Offsets = ptrdiff_t __attribute__((vector_size(4 * sizeof(ptrdiff_t))));
+    using Values = float __attribute__((vector_size(16)));
+    const Offsets firstOffsets = Offsets {0, 1, 2, 3} + (row - target.pixels);
+    for (int first = 0; first < count; first += 4) {
+        const Offsets offsets = firstOffsets + first;
+        std::memcpy(batchOffsets.data() + batched + first, &offsets, sizeof offsets);
+        std::memcpy(batchFactors.data() + batched + first, factors + first, 4);
     }
     if (points) {
-        float* __restrict const uw = batchPoints[0].data() + batched;
-        float* __restrict const vw = batchPoints[1].data() + batched;
-        float* __restrict const w = batchPoints[2].data() + batched;
         // The span attributes' single-precision values, stepped in the same operations as the
         // span routine's.
-        const float uw0 = static_cast<float>(value[0]), vw0 = static_cast<float>(value[1]);
-        const float w0 = static_cast<float>(value[2]);
-        const float duw = static_cast<float>(delta[0]), dvw = static_cast<float>(delta[1]);
-        const float dw = static_cast<float>(delta[2]);
-        for (int first = 0; first < count; first += block)
-            for (int i = first; i < first + block; ++i) {
-                const float k = static_cast<float>(i);
-                uw[i] = uw0 + k * duw;
-                vw[i] = vw0 + k * dvw;
-                w[i] = w0 + k * dw;
-            }
+        const Values uw = Values {} + static_cast<float>(value[0]), duw = Values {} + static_cast<float>(delta[0]);
+        const Values vw = Values {} + static_cast<float>(value[1]), dvw = Values {} + static_cast<float>(delta[1]);
+        const Values w = Values {} + static_cast<float>(value[2]), dw = Values {} + static_cast<float>(delta[2]);
+        for (int first = 0; first < count; first += 4) {
+            const Values k = Values {0, 1, 2, 3} + static_cast<float>(first);
+            const Values at[3] = {uw + k * duw, vw + k * dvw, w + k * dw};
+            for (int i = 0; i < 3; ++i)
+                std::memcpy(batchPoints[i].data() + batched + first, &at[i], sizeof at[i]);
+        }
         pointsPending += count;
     }
     if (state.blend)
-        for (int i = 0; i < count; ++i)
-            targets[i] = row[i];
+        std::copy(row, row + count, batchTarget.data() + batched);
     batched += count;
 }
 
