@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <thread>
 #include <unistd.h>
@@ -24,7 +25,13 @@ public:
         for (int i = 0; i < 100 && !ready(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ~Xvfb() { waitForExit(server, 0.0); }
+    // Terminated, not killed, so that it removes its lock file and socket: a stale lock whose
+    // process number comes round again keeps a later server off that display.
+    ~Xvfb()
+    {
+        kill(server, SIGTERM);
+        waitForExit(server, 5.0);
+    }
     bool ready() const { return runCommand("DISPLAY=" + display + " xdpyinfo >/dev/null") == 0; }
     std::string run(const std::string& command) const
     {
