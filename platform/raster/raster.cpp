@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace raster {
 
@@ -22,7 +23,6 @@ constexpr int64_t one = 65536;
 constexpr double texelBias = 1.0 / (1 << 20);
 // Per-pixel texel steps are held to this, keeping 32.32 fixed point far from overflow.
 constexpr double stepLimit = 65536.0;
-constexpr double texelLimit = 16777216.0;
 
 // floor(a / b) for b > 0, given 1 / b: a floating-point estimate, made exact by integer
 // correction (cheaper than a 64-bit division, several of which every triangle needs).
@@ -102,10 +102,11 @@ struct Edge {
     }
 };
 
-// An attribute as a plane over the screen: value at (x, y) = at + dx (x - x0) + dy (y - y0).
+// An attribute as a plane over the screen: value at (x, y) = at + dx (x - x0) + dy (y - y0),
+// given x - x0 and y - y0.
 struct Plane {
     double at, dx, dy;
-    double operator()(double x, double y, double x0, double y0) const { return at + dx * (x - x0) + dy * (y - y0); }
+    double operator()(double fromX0, double fromY0) const { return at + dx * fromX0 + dy * fromY0; }
 };
 
 constexpr int attributeCount = 3 + colourChannels;  // s, t, w (perspective: s/w, t/w, 1/w), colours
@@ -154,15 +155,17 @@ struct Rasterizer::Context {
     // colours, dither factors and, when blending, target pixels side by side, and where in the
     // target each goes back. Long spans are written at once, after what is gathered, so that
     // pixels land in drawing order.
-    std::vector<uint32_t> batchSource;
-    std::vector<uint16_t> batchTarget;
-    std::vector<uint8_t> batchFactors;
-    std::vector<ptrdiff_t> batchOffsets;
-    std::vector<double> lineMinors;  // of the line in hand
+    template <typename T>
+    using Batch = std::array<T, batchPixels + spanPadding>;
+    Batch<uint32_t> batchSource;
+    Batch<uint16_t> batchTarget;
+    Batch<uint8_t> batchFactors;
+    Batch<ptrdiff_t> batchOffsets;
+    Batch<double> lineMinors;  // of the line in hand
     // Short perspective spans without Gouraud colours leave their pixels' u/w, v/w and 1/w
     // here, and are shaded together when their triangle ends (a span of a few pixels would
     // fill a register's worth of lanes on its own).
-    std::array<std::vector<float>, 3> batchPoints;
+    std::array<Batch<float>, 3> batchPoints;
     int batched = 0;
     int pointsPending = 0;  // the last gathered pixels, points of the triangle in hand not yet shaded
     void shadePoints();
@@ -172,27 +175,21 @@ struct Rasterizer::Context {
 
     // The routines and flat colours of one primitive.
     ShadeRoutine prepare(const Vertex& a, const Vertex& b, const Vertex& c, bool perspective);
-    int planeCount = 0;  // of the primitive in hand: 3 (texel coordinates, w), all with Gouraud colours
-    // Span attributes from the values at the first pixel and their steps to the next. Kept
-    // here and only partly rewritten per span: each primitive's routines read the fields its
-    // mode sets, and clearing the whole record for every few-pixel span costs more than the span.
+    // Of the primitive in hand: 3 planes (texel coordinates, w), all with Gouraud colours.
+    int planeCount = 0;
+    bool perspective = false;
+    // The span attributes, in the fields the primitive's mode reads: its steps from pixel to
+    // pixel are set once (`setSteps`), each span's first values over them (`startAt`).
     SpanAttributes spanAttributes {};
-    const SpanAttributes& attributes(const double* value, const double* delta);
-    // Attributes of one pixel-row span from the planes, then both passes.
+    void setSteps(const double* delta);
+    const SpanAttributes& startAt(const double* value);
+    // One pixel-row span from the planes, then both passes.
     void drawSpan(ShadeRoutine shade, const Plane* planes, double x0, double y0, int y, int xl, int xr);
 };
 
 Rasterizer::Rasterizer(int width) : context(std::make_unique<Context>())
 {
-    Context& c = *context;
-    c.batchSource.resize(batchPixels + spanPadding);
-    c.batchTarget.resize(batchPixels + spanPadding);
-    c.batchFactors.resize(batchPixels + spanPadding);
-    c.batchOffsets.resize(batchPixels + spanPadding);
-    c.lineMinors.resize(batchPixels);
-    for (auto& values : c.batchPoints)
-        values.resize(batchPixels + spanPadding);
-    c.reserve(width);
+    context->reserve(width);
 }
 Rasterizer::~Rasterizer() = default;
 
@@ -203,10 +200,9 @@ void Rasterizer::begin(const Target& target, const Scissor& scissor, const Pixel
     c.scissor = scissor;
     c.state = state;
     c.shade.texture = state.texture;
-    c.shade.widened = state.texture && state.texture->format != TexelFormat::X8R8G8B8 &&
-                              state.texture->format != TexelFormat::A8R8G8B8
-                          ? &widenedTexels(state.texture->format)
-                          : nullptr;
+    c.shade.widened =
+        state.texture && !is32Bit(state.texture->format) ? &widenedTexels(state.texture->format) : nullptr;
+    c.shade.alphaFill = state.texture && state.texture->format == TexelFormat::X8R8G8B8 ? 0xFF000000u : 0u;
     for (int mode = 0; mode < 3; ++mode) {
         const auto colour = static_cast<ColourMode>(mode);
         const Source source = sourceFor(state.texture, colour);
@@ -233,7 +229,7 @@ void Rasterizer::Context::reserve(int width)
 ShadeRoutine Rasterizer::Context::prepare(const Vertex& a, const Vertex& b, const Vertex& c, bool perspective)
 {
     const bool flat = sameColours(a, b) && sameColours(b, c);
-    shade.perspective = perspective;
+    this->perspective = perspective;
     shade.diffuse = packColour(a.colour, 0);
     shade.specular = state.specular ? (flat ? packColour(a.colour, 4) : 1u) : 0u;
     ColourMode mode = ColourMode::Gouraud;
@@ -249,50 +245,58 @@ ShadeRoutine Rasterizer::Context::prepare(const Vertex& a, const Vertex& b, cons
     return chosen.spans[perspective];
 }
 
-const SpanAttributes& Rasterizer::Context::attributes(const double* value, const double* delta)
+void Rasterizer::Context::setSteps(const double* delta)
 {
     SpanAttributes& at = spanAttributes;
-    if (shade.perspective) {
-        at.uw = static_cast<float>(value[0]);
-        at.vw = static_cast<float>(value[1]);
-        at.w = static_cast<float>(value[2]);
+    if (perspective) {
         at.duw = static_cast<float>(delta[0]);
         at.dvw = static_cast<float>(delta[1]);
         at.dw = static_cast<float>(delta[2]);
     } else {
-        at.s = toFixed(value[0]);
-        at.t = toFixed(value[1]);
         at.ds = stepToFixed(delta[0]);
         at.dt = stepToFixed(delta[1]);
     }
-    for (int i = 0; i + 3 < planeCount; ++i) {
-        at.colour[i] = static_cast<float>(value[3 + i]);
+    for (int i = 0; i + 3 < planeCount; ++i)
         at.dcolour[i] = static_cast<float>(delta[3 + i]);
+}
+
+const SpanAttributes& Rasterizer::Context::startAt(const double* value)
+{
+    SpanAttributes& at = spanAttributes;
+    if (perspective) {
+        at.uw = static_cast<float>(value[0]);
+        at.vw = static_cast<float>(value[1]);
+        at.w = static_cast<float>(value[2]);
+    } else {
+        at.s = toFixed(value[0]);
+        at.t = toFixed(value[1]);
     }
+    for (int i = 0; i + 3 < planeCount; ++i)
+        at.colour[i] = static_cast<float>(value[3 + i]);
     return at;
 }
 
 void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, double x0, double y0, int y, int xl,
                                    int xr)
 {
-    double value[attributeCount], delta[attributeCount];
-    for (int k = 0; k < planeCount; ++k) {
-        value[k] = planes[k](xl, y, x0, y0);
-        delta[k] = planes[k].dx;
-    }
+    double value[attributeCount];
+    const double fromX0 = xl - x0, fromY0 = y - y0;
+    for (int k = 0; k < planeCount; ++k)
+        value[k] = planes[k](fromX0, fromY0);
+    const SpanAttributes& at = startAt(value);
     const int count = xr - xl;
     uint16_t* row = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + xl;
     const uint8_t* factors = ditherRows[y & 3].data() + xl;
     if (count >= shortSpan) {
         flush();
-        routine(shade, attributes(value, delta), span.data(), count);
+        routine(shade, at, span.data(), count);
         write(span.data(), row, factors, count);
         return;
     }
     if (batched + count > batchPixels)
         flush();
     if (!points)
-        routine(shade, attributes(value, delta), batchSource.data() + batched, count);
+        routine(shade, at, batchSource.data() + batched, count);
     // In whole blocks of four lanes, whatever the count (the buffers are padded and the next
     // span starts at `count`): vector stores, and a loop end as predictable as short spans are.
     using Offsets = ptrdiff_t __attribute__((vector_size(4 * sizeof(ptrdiff_t))));
@@ -304,16 +308,12 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
         std::memcpy(batchFactors.data() + batched + first, factors + first, 4);
     }
     if (points) {
-        // The span attributes' single-precision values, stepped in the same operations as the
-        // span routine's.
-        const Values uw = Values {} + static_cast<float>(value[0]), duw = Values {} + static_cast<float>(delta[0]);
-        const Values vw = Values {} + static_cast<float>(value[1]), dvw = Values {} + static_cast<float>(delta[1]);
-        const Values w = Values {} + static_cast<float>(value[2]), dw = Values {} + static_cast<float>(delta[2]);
+        // Stepped in the same single-precision operations as the span routine's.
         for (int first = 0; first < count; first += 4) {
             const Values k = Values {0, 1, 2, 3} + static_cast<float>(first);
-            const Values at[3] = {uw + k * duw, vw + k * dvw, w + k * dw};
+            const Values stepped[3] = {at.uw + k * at.duw, at.vw + k * at.dvw, at.w + k * at.dw};
             for (int i = 0; i < 3; ++i)
-                std::memcpy(batchPoints[i].data() + batched + first, &at[i], sizeof at[i]);
+                std::memcpy(batchPoints[i].data() + batched + first, &stepped[i], sizeof stepped[i]);
         }
         pointsPending += count;
     }
@@ -405,10 +405,13 @@ void Rasterizer::triangle(const Vertex& a, const Vertex& b, const Vertex& c)
     const double dx2 = X[2] / double(one) - x0, dy2 = Y[2] / double(one) - y0;
     const double perArea = 1.0 / (dx1 * dy2 - dx2 * dy1);
     Plane planes[attributeCount];
+    double steps[attributeCount];
     for (int k = 0; k < cx.planeCount; ++k) {
         const double d1 = attr[1][k] - attr[0][k], d2 = attr[2][k] - attr[0][k];
         planes[k] = {attr[0][k], (d1 * dy2 - d2 * dy1) * perArea, (d2 * dx1 - d1 * dx2) * perArea};
+        steps[k] = planes[k].dx;
     }
+    cx.setSteps(steps);
 
     // The long edge runs top to bottom on one side; the middle vertex is right of it when
     // cross > 0.
@@ -471,19 +474,22 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
     const uint8_t* const dither[4] = {cx.ditherRows[0].data(), cx.ditherRows[1].data(), cx.ditherRows[2].data(),
                                       cx.ditherRows[3].data()};
     const bool blend = cx.state.blend;
+    const double step = direction / length;
+    double steps[attributeCount];
+    for (int k = 0; k < cx.planeCount; ++k)
+        steps[k] = step * (b[k] - a[k]);
+    cx.setSteps(steps);
     for (int done = 0; done < pixels;) {
         const int chunk = std::min(pixels - done, batchPixels);
         if (cx.batched + chunk > batchPixels)
             cx.flush();
         const int major0 = begin + done * direction;
-        const double f0 = (major0 - start) / length, step = direction / length;
-        double value[attributeCount], delta[attributeCount];
-        for (int k = 0; k < cx.planeCount; ++k) {
+        const double f0 = (major0 - start) / length;
+        double value[attributeCount];
+        for (int k = 0; k < cx.planeCount; ++k)
             value[k] = a[k] + f0 * (b[k] - a[k]);
-            delta[k] = step * (b[k] - a[k]);
-        }
         uint32_t* const shaded = cx.batchSource.data() + cx.batched;
-        routine(cx.shade, cx.attributes(value, delta), shaded, chunk);
+        routine(cx.shade, cx.startAt(value), shaded, chunk);
         uint16_t* const targets = cx.batchTarget.data() + cx.batched;
         uint8_t* const factors = cx.batchFactors.data() + cx.batched;
         ptrdiff_t* const offsets = cx.batchOffsets.data() + cx.batched;

@@ -31,10 +31,16 @@ struct WidenedTexels {
 struct ShadeSetup {
     const Texture* texture;
     const WidenedTexels* widened;  // for 16-bit formats
-    bool perspective;
-    uint32_t diffuse;   // flat colours, ARGB8888
-    uint32_t specular;  // zero unless specular is enabled
+    uint32_t alphaFill;            // or-ed into 32-bit texels: opaque for X8R8G8B8
+    uint32_t diffuse;              // flat colours, ARGB8888
+    uint32_t specular;             // zero unless specular is enabled
 };
+
+// Texel coordinates are held within this many texels of the origin; the texture repeats
+// anyway, and the bound keeps fixed-point arithmetic far from overflow.
+constexpr float texelLimit = 16777216.0f;
+
+constexpr bool is32Bit(TexelFormat format) { return format == TexelFormat::X8R8G8B8 || format == TexelFormat::A8R8G8B8; }
 
 // Shade output and dither factors are read in whole vector blocks: their buffers carry this
 // many entries beyond the widest span.
