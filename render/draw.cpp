@@ -2,13 +2,18 @@
 
 #include "assets/texture.h"
 
-void drawScene(IDirect3DDevice7* device, Scene& scene)
+void applyFirstCameraView(IDirect3DDevice7* device, const Scene& scene)
 {
     // Without a camera the view transform in force stays.
-    if (scene.cameraCount > 0) {
-        D3DMATRIX view = deviceRecord<D3DMATRIX>(scene.cameras[0].viewMatrix);
-        device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
-    }
+    if (scene.cameraCount == 0)
+        return;
+    D3DMATRIX view = deviceRecord<D3DMATRIX>(scene.cameras[0].viewMatrix);
+    device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+}
+
+void drawScene(IDirect3DDevice7* device, Scene& scene)
+{
+    applyFirstCameraView(device, scene);
     applySceneLights(device, scene);
     for (uint32_t i = 0; i < scene.meshCount; ++i)
         scene.meshes[i].draw(device);

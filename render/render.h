@@ -35,8 +35,11 @@ void createSceneVertexBuffers(IDirect3DDevice7* device, Scene& scene);
 // Fills each light's description and installs it as device light i.
 void setupSceneLights(IDirect3DDevice7* device, Scene& scene);
 
-// Between BeginScene and EndScene: the first camera's view (none without a camera), the
-// lights, then every mesh in array order.
+// The first camera's view as the device's view transform; without a camera it stays.
+void applyFirstCameraView(IDirect3DDevice7* device, const Scene& scene);
+
+// Between BeginScene and EndScene: the first camera's view, the lights, then every mesh in
+// array order.
 void drawScene(IDirect3DDevice7* device, Scene& scene);
 
 void applySceneLights(IDirect3DDevice7* device, Scene& scene);

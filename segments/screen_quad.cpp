@@ -11,6 +11,16 @@ void drawScreenQuad(IDirect3DDevice7* device, float left, float top, float right
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, SCREEN_VERTEX_FORMAT, strip, 4, 0);
 }
 
+void drawMultipliedQuad(IDirect3DDevice7* device, IDirectDrawSurface7* texture, float left, float top, float right,
+                        float bottom, float z)
+{
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCCOLOR);
+    device->SetTexture(0, texture);
+    drawScreenQuad(device, left, top, right, bottom, z);
+}
+
 DirtJitter nextDirtJitter()
 {
     DirtJitter jitter {};

@@ -19,6 +19,11 @@ constexpr DWORD SCREEN_VERTEX_FORMAT = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_S
 // bottom-left, top-left, bottom-right, top-right.
 void drawScreenQuad(IDirect3DDevice7* device, float left, float top, float right, float bottom, float z);
 
+// The same with `texture` multiplying the frame (blend ZERO, SRCCOLOR), as the dirt overlays
+// draw; blending stays on.
+void drawMultipliedQuad(IDirect3DDevice7* device, IDirectDrawSurface7* texture, float left, float top, float right,
+                        float bottom, float z);
+
 // Four draws of the shared generator, in this order: a and b from 0 to 99.99, c from 0 to
 // 19.998, d from 0 to 99.99.
 struct DirtJitter {

@@ -50,11 +50,7 @@ void Segment2::render()
     IDirect3DDevice7* device = display->device;
     device->BeginScene();
     const DirtJitter j = nextDirtJitter();
-    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCCOLOR);
-    device->SetTexture(0, dirt->surface);
-    drawScreenQuad(device, j.a, j.c, 320.0f + j.b, 240.0f + j.d, 3.5f);
+    drawMultipliedQuad(device, dirt->surface, j.a, j.c, 320.0f + j.b, 240.0f + j.d, 3.5f);
     device->EndScene();
     display->present();
 }
