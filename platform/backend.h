@@ -22,7 +22,9 @@ struct FrameView {
     ScreenFormat format;
 };
 
-// Fills `frames` stereo frames of 16-bit samples at 44.1 kHz.
+constexpr int audioSampleRate = 44100;
+
+// Fills `frames` stereo frames of 16-bit samples at audioSampleRate.
 using AudioRender = std::function<void(int16_t* samples, size_t frames)>;
 
 class AudioOutput {

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int32_t sampleRate = 44100;
-
 struct Mixer {
     platform::AudioOutput* output = nullptr;
     std::map<HMUSIC, std::unique_ptr<openmpt::module>> modules;
@@ -26,7 +24,7 @@ struct Mixer {
     {
         size_t done = 0;
         if (playing)
-            done = playing->read_interleaved_stereo(sampleRate, frames, samples);
+            done = playing->read_interleaved_stereo(platform::audioSampleRate, frames, samples);
         std::fill(samples + done * 2, samples + frames * 2, int16_t {0});
     }
 };

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-using D3DVALUE = float;
 using D3DCOLOR = DWORD;
 
 struct D3DVECTOR {
@@ -213,10 +212,11 @@ struct IDirect3D7 : RefCounted {
 };
 
 // The device's state and vertex pipeline (platform/d3d) in front of the rasteriser
-// (platform/raster), and a vertex buffer's storage.
+// (platform/raster), and a vertex buffer's layout and storage.
 namespace d3d {
 struct DeviceCore;
 struct VertexBufferCore;
+struct VertexLayout;
 }  // namespace d3d
 
 struct IDirect3DDevice7 : RefCounted {
@@ -260,7 +260,7 @@ struct IDirect3DDevice7 : RefCounted {
 
 // Vertex storage; a processed buffer also keeps what clipping its triangles needs.
 struct IDirect3DVertexBuffer7 : RefCounted {
-    explicit IDirect3DVertexBuffer7(const D3DVERTEXBUFFERDESC& desc);
+    IDirect3DVertexBuffer7(const D3DVERTEXBUFFERDESC& desc, const d3d::VertexLayout& layout);
     ~IDirect3DVertexBuffer7() override;
 
     HRESULT Lock(DWORD flags, void** data, DWORD* size);

@@ -29,6 +29,8 @@ DDPIXELFORMAT rgbPixelFormat(DWORD bitCount, DWORD red, DWORD green, DWORD blue,
     return format;
 }
 
+bool is565(const DDPIXELFORMAT& format) { return format.dwGBitMask == 0x07E0; }
+
 static DDPIXELFORMAT screenPixelFormat()
 {
     return platform::backend().screenFormat() == platform::ScreenFormat::RGB565
@@ -191,8 +193,8 @@ HRESULT IDirectDrawSurface7::Flip(IDirectDrawSurface7*, DWORD)
     if (locked || backBuffer->locked)
         return DDERR_SURFACEBUSY;
     memory.swap(backBuffer->memory);
-    const platform::ScreenFormat layout = format.dwRBitMask == 0xF800 ? platform::ScreenFormat::RGB565
-                                                                       : platform::ScreenFormat::RGB555;
+    const platform::ScreenFormat layout =
+        is565(format) ? platform::ScreenFormat::RGB565 : platform::ScreenFormat::RGB555;
     platform::backend().present({memory.data(), static_cast<int>(width), static_cast<int>(height),
                                  pitch, layout});
     return DD_OK;

@@ -22,9 +22,7 @@ extern const GUID IID_IDirect3DHALDevice;
 extern const GUID IID_IDirect3DTnLHalDevice;
 
 constexpr HRESULT DD_OK = S_OK;
-constexpr HRESULT DDERR_GENERIC = E_FAIL;
 constexpr HRESULT DDERR_INVALIDPARAMS = E_INVALIDARG;
-constexpr HRESULT DDERR_OUTOFMEMORY = E_OUTOFMEMORY;
 constexpr HRESULT DDERR_INVALIDMODE = static_cast<HRESULT>(0x887600F0u);
 constexpr HRESULT DDERR_NOTFOUND = static_cast<HRESULT>(0x887600FFu);
 constexpr HRESULT DDERR_SURFACEBUSY = static_cast<HRESULT>(0x887601AEu);
@@ -118,6 +116,8 @@ struct DDSURFACEDESC2 {
 
 // The 16-bit screen layouts and the 32-bit and 16-bit texture layouts, as pixel formats.
 DDPIXELFORMAT rgbPixelFormat(DWORD bitCount, DWORD red, DWORD green, DWORD blue, DWORD alpha);
+// Whether a 16-bit screen layout is 5-6-5 rather than 5-5-5, told by its green mask.
+bool is565(const DDPIXELFORMAT& format);
 
 struct IDirectDrawSurface7;
 struct IDirect3D7;

@@ -187,17 +187,6 @@ void ExitProcess(UINT exitCode)
     std::exit(static_cast<int>(exitCode));
 }
 
-HLOCAL LocalAlloc(UINT flags, size_t bytes)
-{
-    return (flags & LMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
-}
-
-HLOCAL LocalFree(HLOCAL memory)
-{
-    std::free(memory);
-    return nullptr;
-}
-
 int lstrcmpiA(const char* a, const char* b)
 {
     for (;; ++a, ++b) {

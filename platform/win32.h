@@ -47,7 +47,6 @@ using HCURSOR = GdiObject*;
 using HBRUSH = GdiObject*;
 using HGDIOBJ = GdiObject*;
 using HDC = DeviceContext*;
-using HLOCAL = void*;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
@@ -133,10 +132,7 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 DWORD GetTickCount();
 [[noreturn]] void ExitProcess(UINT exitCode);
 
-// Kernel memory and string helpers.
-constexpr UINT LMEM_ZEROINIT = 0x0040;
-HLOCAL LocalAlloc(UINT flags, size_t bytes);
-HLOCAL LocalFree(HLOCAL memory);
+// Kernel string helpers.
 int lstrcmpiA(const char* a, const char* b);
 
 // GDI: a device-independent bitmap stretched onto a device context.

@@ -7,24 +7,9 @@
 
 namespace {
 
-D3DDEVICEDESC7 makeDefaultCaps()
-{
-    D3DDEVICEDESC7 caps {};
-    caps.dpcTriCaps.dwSize = sizeof(D3DPRIMCAPS);
-    caps.dpcLineCaps.dwSize = sizeof(D3DPRIMCAPS);
-    caps.dwMinTextureWidth = 1;
-    caps.dwMinTextureHeight = 1;
-    caps.dwMaxTextureWidth = 2048;
-    caps.dwMaxTextureHeight = 2048;
-    caps.wMaxTextureBlendStages = 1;
-    caps.wMaxSimultaneousTextures = 1;
-    caps.deviceGUID = IID_IDirect3DHALDevice;
-    return caps;
-}
-
 D3DDEVICEDESC7& currentCaps()
 {
-    static D3DDEVICEDESC7 caps = makeDefaultCaps();
+    static D3DDEVICEDESC7 caps = platform::defaultDeviceCaps();
     return caps;
 }
 
@@ -41,20 +26,22 @@ constexpr DWORD maxBufferVertices = 0xFFFF;
 
 namespace platform {
 
-D3DDEVICEDESC7 defaultDeviceCaps() { return makeDefaultCaps(); }
-void setDeviceCaps(const D3DDEVICEDESC7& caps) { currentCaps() = caps; }
-
-std::vector<DDPIXELFORMAT> defaultTextureFormats()
+D3DDEVICEDESC7 defaultDeviceCaps()
 {
-    return {
-        rgbPixelFormat(16, 0xF800, 0x07E0, 0x001F, 0),
-        rgbPixelFormat(16, 0x7C00, 0x03E0, 0x001F, 0),
-        rgbPixelFormat(16, 0x7C00, 0x03E0, 0x001F, 0x8000),
-        rgbPixelFormat(16, 0x0F00, 0x00F0, 0x000F, 0xF000),
-        rgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0),
-        rgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000),
-    };
+    D3DDEVICEDESC7 caps {};
+    caps.dpcTriCaps.dwSize = sizeof(D3DPRIMCAPS);
+    caps.dpcLineCaps.dwSize = sizeof(D3DPRIMCAPS);
+    caps.dwMinTextureWidth = 1;
+    caps.dwMinTextureHeight = 1;
+    caps.dwMaxTextureWidth = 2048;
+    caps.dwMaxTextureHeight = 2048;
+    caps.wMaxTextureBlendStages = 1;
+    caps.wMaxSimultaneousTextures = 1;
+    caps.deviceGUID = IID_IDirect3DHALDevice;
+    return caps;
 }
+
+void setDeviceCaps(const D3DDEVICEDESC7& caps) { currentCaps() = caps; }
 
 void setTextureFormats(const std::vector<DDPIXELFORMAT>& formats) { currentTextureFormats() = formats; }
 
@@ -87,9 +74,10 @@ HRESULT IDirect3D7::CreateVertexBuffer(D3DVERTEXBUFFERDESC* desc, IDirect3DVerte
     *buffer = nullptr;
     if (!desc || desc->dwNumVertices == 0 || desc->dwNumVertices > maxBufferVertices)
         return DDERR_INVALIDPARAMS;
-    if (!d3d::vertexLayout(desc->dwFVF))
+    const auto layout = d3d::vertexLayout(desc->dwFVF);
+    if (!layout)
         return D3DERR_INVALIDVERTEXTYPE;
-    *buffer = new IDirect3DVertexBuffer7(*desc);
+    *buffer = new IDirect3DVertexBuffer7(*desc, *layout);
     return DD_OK;
 }
 
@@ -212,13 +200,20 @@ HRESULT IDirect3DDevice7::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m
     return DD_OK;
 }
 
+// The light at `index`, made on first use: as Direct3D, enabling an unset light gives a
+// default one.
+static d3d::Light& lightSlot(d3d::DeviceCore& core, DWORD index)
+{
+    if (index >= core.lights.size())
+        core.lights.resize(index + 1);
+    return core.lights[index];
+}
+
 HRESULT IDirect3DDevice7::SetLight(DWORD index, D3DLIGHT7* light)
 {
     if (!light || index >= d3d::maxLights)
         return DDERR_INVALIDPARAMS;
-    if (index >= core->lights.size())
-        core->lights.resize(index + 1);
-    core->lights[index].light = *light;
+    lightSlot(*core, index).light = *light;
     return DD_OK;
 }
 
@@ -226,9 +221,7 @@ HRESULT IDirect3DDevice7::LightEnable(DWORD index, BOOL enable)
 {
     if (index >= d3d::maxLights)
         return DDERR_INVALIDPARAMS;
-    if (index >= core->lights.size())
-        core->lights.resize(index + 1);  // as Direct3D, enabling an unset light gives a default one
-    core->lights[index].enabled = enable != FALSE;
+    lightSlot(*core, index).enabled = enable != FALSE;
     return DD_OK;
 }
 
@@ -324,8 +317,8 @@ HRESULT IDirect3DDevice7::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3
 
 // --- IDirect3DVertexBuffer7 -------------------------------------------------------------
 
-IDirect3DVertexBuffer7::IDirect3DVertexBuffer7(const D3DVERTEXBUFFERDESC& desc)
-    : desc(desc), core(std::make_unique<d3d::VertexBufferCore>(*d3d::vertexLayout(desc.dwFVF), desc.dwNumVertices))
+IDirect3DVertexBuffer7::IDirect3DVertexBuffer7(const D3DVERTEXBUFFERDESC& desc, const d3d::VertexLayout& layout)
+    : desc(desc), core(std::make_unique<d3d::VertexBufferCore>(layout, desc.dwNumVertices))
 {
 }
 

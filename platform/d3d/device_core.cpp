@@ -1,5 +1,31 @@
 #include "platform/d3d/device_core.h"
 
+namespace {
+
+// The layouts the rasteriser samples, in the order EnumTextureFormats offers them.
+struct KnownFormat {
+    DWORD bits, red, green, blue, alpha;
+    raster::TexelFormat texel;
+};
+constexpr KnownFormat knownFormats[] = {
+    {16, 0xF800, 0x07E0, 0x001F, 0, raster::TexelFormat::R5G6B5},
+    {16, 0x7C00, 0x03E0, 0x001F, 0, raster::TexelFormat::X1R5G5B5},
+    {16, 0x7C00, 0x03E0, 0x001F, 0x8000, raster::TexelFormat::A1R5G5B5},
+    {16, 0x0F00, 0x00F0, 0x000F, 0xF000, raster::TexelFormat::A4R4G4B4},
+    {32, 0xFF0000, 0xFF00, 0xFF, 0, raster::TexelFormat::X8R8G8B8},
+    {32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, raster::TexelFormat::A8R8G8B8},
+};
+
+}  // namespace
+
+std::vector<DDPIXELFORMAT> platform::defaultTextureFormats()
+{
+    std::vector<DDPIXELFORMAT> formats;
+    for (const KnownFormat& k : knownFormats)
+        formats.push_back(rgbPixelFormat(k.bits, k.red, k.green, k.blue, k.alpha));
+    return formats;
+}
+
 namespace d3d {
 
 D3DMATRIX identityMatrix()
@@ -12,20 +38,8 @@ D3DMATRIX identityMatrix()
 
 std::optional<raster::TexelFormat> textureFormatOf(const DDPIXELFORMAT& format)
 {
-    struct Known {
-        DWORD bits, red, green, blue, alpha;
-        raster::TexelFormat texel;
-    };
-    static constexpr Known known[] = {
-        {16, 0xF800, 0x07E0, 0x001F, 0, raster::TexelFormat::R5G6B5},
-        {16, 0x7C00, 0x03E0, 0x001F, 0, raster::TexelFormat::X1R5G5B5},
-        {16, 0x7C00, 0x03E0, 0x001F, 0x8000, raster::TexelFormat::A1R5G5B5},
-        {16, 0x0F00, 0x00F0, 0x000F, 0xF000, raster::TexelFormat::A4R4G4B4},
-        {32, 0xFF0000, 0xFF00, 0xFF, 0, raster::TexelFormat::X8R8G8B8},
-        {32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, raster::TexelFormat::A8R8G8B8},
-    };
     const DWORD alpha = (format.dwFlags & DDPF_ALPHAPIXELS) ? format.dwRGBAlphaBitMask : 0;
-    for (const Known& k : known)
+    for (const KnownFormat& k : knownFormats)
         if (format.dwRGBBitCount == k.bits && format.dwRBitMask == k.red && format.dwGBitMask == k.green &&
             format.dwBBitMask == k.blue && alpha == k.alpha)
             return k.texel;

@@ -32,7 +32,6 @@ struct Projection {
 struct ProcessedVertex {
     ClipVertex clip;
     raster::Vertex screen;
-    float z;  // screen depth
     unsigned outside;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/d3d/pipeline.h"
 
+#include "platform/pixel_layout.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,7 +13,7 @@ raster::Target targetOf(IDirectDrawSurface7& surface)
 {
     return {reinterpret_cast<uint16_t*>(surface.pixels()), static_cast<int>(surface.pitch / 2),
             static_cast<int>(surface.width), static_cast<int>(surface.height),
-            surface.format.dwGBitMask == 0x07E0};
+            is565(surface.format)};
 }
 
 // The viewport cut to the target: nothing outside either is ever written.
@@ -253,7 +255,6 @@ ProcessedVertex processed(const ClipVertex& c, const Projection& p)
     ProcessedVertex v;
     v.clip = c;
     v.screen = project(c, p);
-    v.z = p.minZ + c.z * v.screen.rhw * p.depth;
     v.outside = outcode(c, p.guard);
     return v;
 }
@@ -380,7 +381,7 @@ void processVertices(const DeviceCore& core, const VertexBufferCore& source, DWO
         uint8_t* out = destination.vertices.data() + static_cast<size_t>(destinationIndex + i) * to.size;
         write(out, v.screen.x);
         write(out + 4, v.screen.y);
-        write(out + 8, v.z);
+        write(out + 8, p.minZ + v.clip.z * v.screen.rhw * p.depth);
         write(out + 12, v.screen.rhw);
         if (to.diffuse >= 0)
             write(out + to.diffuse, packColour(v.clip.colour, false));
@@ -406,9 +407,10 @@ void clearTarget(const DeviceCore& core, IDirectDrawSurface7& surface, DWORD cou
 {
     const raster::Target target = targetOf(surface);
     const raster::Scissor view = viewportScissor(core, target);
-    const uint32_t r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
-    const uint16_t value = static_cast<uint16_t>(target.is565 ? (r >> 3) << 11 | (g >> 2) << 5 | b >> 3
-                                                              : (r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
+    const DDPIXELFORMAT& f = surface.format;
+    const uint16_t value = static_cast<uint16_t>(platform::narrowChannel((colour >> 16) & 0xFF, f.dwRBitMask) |
+                                                 platform::narrowChannel((colour >> 8) & 0xFF, f.dwGBitMask) |
+                                                 platform::narrowChannel(colour & 0xFF, f.dwBBitMask));
     const D3DRECT whole {view.x0, view.y0, view.x1, view.y1};
     const D3DRECT* list = count ? rects : &whole;
     for (DWORD i = 0; i < std::max<DWORD>(count, 1); ++i) {

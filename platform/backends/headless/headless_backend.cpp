@@ -29,7 +29,7 @@ void HeadlessBackend::present(const FrameView& frame)
     ++flips;
     if (audioRender) {
         // The sound keeps step with the virtual clock: exactly the samples of the time passed.
-        const uint64_t target = (flips - audioFlipBase) * 44100 / static_cast<uint64_t>(options.fps);
+        const uint64_t target = (flips - audioFlipBase) * audioSampleRate / static_cast<uint64_t>(options.fps);
         const size_t frames = static_cast<size_t>(target - audioFramesDone);
         audioRender(audioBuffer.data(), frames);
         audioFramesDone = target;
@@ -59,7 +59,7 @@ AudioOutput* HeadlessBackend::openAudio(int, AudioRender render)
     audioFlipBase = flips;
     audioFramesDone = 0;
     // The largest step between two Flips, so rendering never allocates.
-    audioBuffer.assign((44100 / static_cast<size_t>(options.fps) + 1) * 2, 0);
+    audioBuffer.assign((audioSampleRate / static_cast<size_t>(options.fps) + 1) * 2, 0);
     return this;
 }
 

@@ -31,7 +31,6 @@ public:
     void pressKey(char character);
     // Lets time pass without a frame, as while the application is inactive.
     void skipTime(DWORD milliseconds) { options.tickBase += milliseconds; }
-    uint64_t flipCount() const { return flips; }
 
     bool openScreen(int width, int height) override;
     void closeScreen() override;

@@ -149,17 +149,21 @@ void SdlBackend::audioCallback(void* self, Uint8* stream, int bytes)
     backend->audioRender(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / 4);
 }
 
-bool SdlBackend::openAudioDevice()
+// Opens the current driver's default output and starts it playing.
+bool SdlBackend::startAudioDevice()
 {
     SDL_AudioSpec wanted {};
-    wanted.freq = 44100;
+    wanted.freq = audioSampleRate;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 2;
     wanted.samples = 1024;
     wanted.callback = audioCallback;
     wanted.userdata = this;
     audioDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    return audioDevice != 0;
+    if (audioDevice == 0)
+        return false;
+    SDL_PauseAudioDevice(audioDevice, 0);
+    return true;
 }
 
 AudioOutput* SdlBackend::openAudio(int device, AudioRender render)
@@ -168,10 +172,8 @@ AudioOutput* SdlBackend::openAudio(int device, AudioRender render)
     if (device == -1) {
         // SDL's default driver, which honours SDL_AUDIODRIVER.
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-            if (openAudioDevice()) {
-                SDL_PauseAudioDevice(audioDevice, 0);
+            if (startAudioDevice())
                 return this;
-            }
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
         return nullptr;
@@ -182,10 +184,8 @@ AudioOutput* SdlBackend::openAudio(int device, AudioRender render)
         if (std::strcmp(name, "dummy") == 0 || std::strcmp(name, "disk") == 0)
             continue;
         if (SDL_AudioInit(name) == 0) {
-            if (openAudioDevice()) {
-                SDL_PauseAudioDevice(audioDevice, 0);
+            if (startAudioDevice())
                 return this;
-            }
             SDL_AudioQuit();
         }
     }

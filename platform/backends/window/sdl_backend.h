@@ -31,7 +31,7 @@ private:
     void unlock() override;
     void handle(const SDL_Event& event);
     void toggleFullScreen();
-    bool openAudioDevice();
+    bool startAudioDevice();
     static void audioCallback(void* self, Uint8* stream, int bytes);
 
     ScreenFormat format;
