@@ -1,11 +1,11 @@
 #include "assets/image16.h"
 
+#include "assets/jpeg_decode.h"
 #include "display/pixels.h"
 #include "platform/win32.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <jpeglib.h>
+#include <limits>
 
 Image16* loadImage16(const char* packPath, const PackEntry* directory, const char* name, bool is565)
 {
@@ -29,11 +29,8 @@ Image16* loadImage16(const char* packPath, const PackEntry* directory, const cha
 
     jpeg_decompress_struct info;
     jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, stream);
-    jpeg_read_header(&info, TRUE);
-    jpeg_start_decompress(&info);
+    // No size cap: the caller knows the pictures it asks for, so this cannot fail.
+    startDecompress(info, errors, stream, std::numeric_limits<JDIMENSION>::max());
     *width = info.image_width;
     *height = info.image_height;
 
@@ -55,15 +52,11 @@ Image16* loadImage16(const char* packPath, const PackEntry* directory, const cha
     while (info.output_scanline < info.output_height)
         jpeg_read_scanlines(&info, rows + info.output_scanline, info.output_height - info.output_scanline);
 
-    // The packing assumes three samples per pixel, as every picture of the show has; a
-    // grey picture repeats its one sample so nothing is read past the buffer.
-    const int step = info.output_components;
-    const int green = step >= 3 ? 1 : 0;
-    const int blue = step >= 3 ? 2 : 0;
+    const SampleOffsets at = sampleOffsets(info);
     const PixelShifts s = pixelShifts(is565);
     const JSAMPLE* sample = rgb;
-    for (size_t i = 0; i < pixels; ++i, sample += step)
-        image[i] = packPixel(sample[0], sample[green], sample[blue], s.redShift, s.greenShift, s.greenMask);
+    for (size_t i = 0; i < pixels; ++i, sample += at.step)
+        image[i] = packPixel(sample[0], sample[at.green], sample[at.blue], s);
 
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);

@@ -1,13 +1,13 @@
 #include "assets/texture.h"
 
 #include "assets/datapack.h"
+#include "assets/jpeg_decode.h"
 #include "platform/pixel_layout.h"
 #include "platform/win32.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <jpeglib.h>
 #include <sys/stat.h>
 
 namespace {
@@ -36,22 +36,6 @@ FILE* openLooseFile(const char* name)
         return nullptr;
     }
     return file;
-}
-
-// Reads the header and starts decompression with the library's defaults; false, with the
-// decompressor destroyed, for a picture too large to hold.
-bool startDecompress(jpeg_decompress_struct& info, jpeg_error_mgr& errors, FILE* stream)
-{
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, stream);
-    jpeg_read_header(&info, TRUE);
-    if (info.image_width > MAX_PICTURE_SIDE || info.image_height > MAX_PICTURE_SIDE) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_start_decompress(&info);
-    return true;
 }
 
 // Locks a whole surface, retrying while it is still drawing.
@@ -167,7 +151,6 @@ Texture::~Texture()
 HRESULT Texture::load(IDirect3DDevice7* target, const char* name, uint32_t flags)
 {
     device = target;
-    loadFlags = flags;
     withAlpha = (flags & TEXLOAD_ALPHA) ? 1 : 0;
     // A picture that could not be read leaves the texture without a surface; a name that
     // is not a JPEG name still goes on with the zero sizes.
@@ -194,51 +177,47 @@ HRESULT Texture::decodeJpegFromPack(const char* name)
     }
     jpeg_decompress_struct info;
     jpeg_error_mgr errors;
-    if (!startDecompress(info, errors, stream)) {
+    if (!startDecompress(info, errors, stream, MAX_PICTURE_SIDE)) {
         std::fclose(stream);
         return E_FAIL;
     }
 
     const size_t stride = (static_cast<size_t>(info.output_width) * 3 + 3) & ~size_t {3};
-    bgrPixels.assign(stride * info.output_height, 0);
     width = info.output_width;
     height = info.output_height;
     bitCount = 32;
+    // Each variant fills only the buffer its copy reads.
+    if (withAlpha) {
+        bgrPixels = {};
+        packedPixels.assign(static_cast<size_t>(width) * height, 0);
+    } else {
+        bgrPixels.assign(stride * height, 0);
+    }
 
-    // A grey (or four-sample) picture is read with its own sample step, so the row buffer
-    // holds what the library writes and a grey sample stands for all three channels.
-    const int step = info.output_components;
-    const int green = step >= 3 ? 1 : 0;
-    const int blue = step >= 3 ? 2 : 0;
+    // The row buffer holds what the library writes, whatever the picture's sample step.
+    const SampleOffsets at = sampleOffsets(info);
     const JDIMENSION rowBytes =
-        static_cast<JDIMENSION>(std::max(stride, static_cast<size_t>(info.output_width) * step));
+        static_cast<JDIMENSION>(std::max(stride, static_cast<size_t>(info.output_width) * at.step));
     JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, rowBytes, 1);
-    size_t offset = (static_cast<size_t>(height) - 1) * stride;
-    while (info.output_scanline < info.output_height) {
+    for (size_t y = 0; info.output_scanline < info.output_height; ++y) {
         jpeg_read_scanlines(&info, row, 1);
         const JSAMPLE* source = row[0];
-        uint8_t* target = &bgrPixels[offset];
-        for (uint32_t x = 0; x < width; ++x, source += step) {
-            target[3 * x] = source[blue];
-            target[3 * x + 1] = source[green];
-            target[3 * x + 2] = source[0];
+        if (withAlpha) {
+            uint32_t* target = &packedPixels[y * width];
+            for (uint32_t x = 0; x < width; ++x, source += at.step)
+                target[x] = ((static_cast<uint32_t>(source[0]) * 256 + source[at.green]) * 256 + source[at.blue]) * 256;
+        } else {
+            uint8_t* target = &bgrPixels[(static_cast<size_t>(height) - 1 - y) * stride];
+            for (uint32_t x = 0; x < width; ++x, source += at.step) {
+                target[3 * x] = source[at.blue];
+                target[3 * x + 1] = source[at.green];
+                target[3 * x + 2] = source[0];
+            }
         }
-        offset -= stride;
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     std::fclose(stream);
-
-    if (withAlpha) {
-        packedPixels.assign(static_cast<size_t>(width) * height, 0);
-        for (uint32_t y = 0; y < height; ++y) {
-            const uint8_t* bgr = &bgrPixels[(static_cast<size_t>(height) - 1 - y) * stride];
-            for (uint32_t x = 0; x < width; ++x, bgr += 3)
-                packedPixels[static_cast<size_t>(y) * width + x] =
-                    ((static_cast<uint32_t>(bgr[2]) * 256 + bgr[1]) * 256 + bgr[0]) * 256;
-        }
-        bgrPixels = {};
-    }
     return 0;
 }
 
@@ -253,7 +232,6 @@ HRESULT Texture::createSurface()
     DDSURFACEDESC2 desc {};
     desc.dwSize = sizeof desc;
     desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT | DDSD_TEXTURESTAGE;
-    desc.dwTextureStage = textureStage;
     desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
     if (caps.deviceGUID == IID_IDirect3DHALDevice || caps.deviceGUID == IID_IDirect3DTnLHalDevice) {
         desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
@@ -420,7 +398,7 @@ HRESULT Texture::loadAlphaMap(const char* path)
     }
     jpeg_decompress_struct info;
     jpeg_error_mgr errors;
-    if (!startDecompress(info, errors, file)) {
+    if (!startDecompress(info, errors, file, MAX_PICTURE_SIDE)) {
         std::fclose(file);
         return 0;
     }

@@ -37,11 +37,9 @@ struct Texture {
 
     uint32_t width = 0;         // as decoded, not the surface's
     uint32_t height = 0;
-    uint32_t textureStage = 0;
     uint32_t bitCount = 0;      // 32 after any JPEG decode
-    uint32_t loadFlags = 0;
-    uint32_t withAlpha = 0;     // loadFlags has TEXLOAD_ALPHA
-    // Bottom-up 24-bit bitmap rows of stride bytes, blue, green, red per pixel.
+    uint32_t withAlpha = 0;     // the load flags had TEXLOAD_ALPHA
+    // Bottom-up 24-bit bitmap rows of stride bytes, blue, green, red per pixel (opaque only).
     std::vector<uint8_t> bgrPixels;
     // Top row first, red in bits 24-31, green 16-23, blue 8-15, alpha slot 0-7 (alpha only).
     std::vector<uint32_t> packedPixels;

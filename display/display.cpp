@@ -23,7 +23,7 @@ void initMaterial(D3DMATERIAL7& material, float r, float g, float b, float a)
 }
 
 Display::Display(HWND* windowOut, HINSTANCE instance, int width, int height, int bitsPerPixel)
-    : instance(instance), width(width), height(height), bitsPerPixel(bitsPerPixel)
+    : width(width), height(height)
 {
     window = CreateWindowExA(0, "VeskViewer", "VeskViewer", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
                              nullptr, nullptr, instance, nullptr);
@@ -31,7 +31,6 @@ Display::Display(HWND* windowOut, HINSTANCE instance, int width, int height, int
         failSetUp(nullptr, "Displaying window impossible.");
 
     const auto check = [this](HRESULT result, const char* text) {
-        lastResult = result;
         if (FAILED(result))
             failSetUp(window, text);
     };
@@ -82,7 +81,7 @@ void Display::prepareShow()
     BASS_Start();
     music = BASS_MusicLoad(0, "Musiques.mo3", 0, 0, 1);
 
-    clock = new Stopwatch {0};
+    clock = {};
     seconds = 0.0f;
     ShowCursor(FALSE);
 
@@ -105,18 +104,13 @@ void Display::readPixelFormat()
     const uint32_t sum = lowestSetBit(format.dwRBitMask) + lowestSetBit(format.dwGBitMask) +
                          lowestSetBit(format.dwBBitMask);
     // Only this sum decides: every layout other than RGB565 is handled as RGB555.
-    if (sum == 16)
-        is565 = true;
-    const PixelShifts shifts = pixelShifts(sum == 16);
-    redShift = shifts.redShift;
-    greenShift = shifts.greenShift;
-    greenMask = shifts.greenMask;
+    is565 = sum == 16;
 }
 
 void Display::present()
 {
     primary->Flip(nullptr, DDFLIP_WAIT);
-    const uint32_t ms = clock->elapsed();
+    const uint32_t ms = clock.elapsed();
     // Every tick count converts exactly to double; below 2^24 ms this equals the float product.
     seconds = static_cast<float>(static_cast<double>(ms) * 0.001f);
 }

@@ -24,7 +24,6 @@ void initMaterial(D3DMATERIAL7& material, float r, float g, float b, float a);
 struct Display {
     // Creates the window and the display objects; ends the process on any failure.
     Display(HWND* windowOut, HINSTANCE instance, int width, int height, int bitsPerPixel);
-    ~Display() { delete clock; }
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
 
@@ -34,29 +33,21 @@ struct Display {
     void release();
     void restore();
 
-    uint16_t pack(uint32_t r, uint32_t g, uint32_t b) const
-    {
-        return packPixel(r, g, b, redShift, greenShift, greenMask);
-    }
+    PixelShifts shifts() const { return pixelShifts(is565); }
+    uint16_t pack(uint32_t r, uint32_t g, uint32_t b) const { return packPixel(r, g, b, shifts()); }
 
     HWND window = nullptr;
-    HINSTANCE instance = nullptr;
     int32_t width = 0;
     int32_t height = 0;
     int32_t pitchPixels = 0;
-    int32_t bitsPerPixel = 0;
     DDSURFACEDESC2 lockDesc {};
-    HRESULT lastResult = S_OK;
     IDirectDraw7* directDraw = nullptr;
     IDirectDrawSurface7* primary = nullptr;
     IDirectDrawSurface7* backBuffer = nullptr;
     IDirect3D7* direct3D = nullptr;
     IDirect3DDevice7* device = nullptr;
-    uint32_t redShift = 0;
-    uint32_t greenShift = 0;
-    uint32_t greenMask = 0;
-    bool is565 = false;
+    bool is565 = false;  // else the screen is handled as RGB555
     HMUSIC music = 0;
-    Stopwatch* clock = nullptr;
+    Stopwatch clock;
     float seconds = 0.0f;
 };

@@ -15,8 +15,7 @@ constexpr PixelShifts pixelShifts(bool is565)
     return is565 ? PixelShifts {8, 3, 0xFC} : PixelShifts {7, 2, 0xF8};
 }
 
-inline uint16_t packPixel(uint32_t r, uint32_t g, uint32_t b, uint32_t redShift, uint32_t greenShift,
-                          uint32_t greenMask)
+constexpr uint16_t packPixel(uint32_t r, uint32_t g, uint32_t b, PixelShifts s)
 {
-    return static_cast<uint16_t>(((g & greenMask) << greenShift) + ((r & 0xF8) << redShift) + (b >> 3));
+    return static_cast<uint16_t>(((g & s.greenMask) << s.greenShift) + ((r & 0xF8) << s.redShift) + (b >> 3));
 }

@@ -20,8 +20,8 @@ void splitPlanes(const Image16* picture, const Display& display, uint8_t* red, u
         return;
     for (int i = 0; i < frameWidth * frameHeight; ++i) {
         const uint32_t p = picture[i];
-        red[i] = static_cast<uint8_t>((p >> display.redShift) & 0xF8);
-        green[i] = static_cast<uint8_t>((p >> display.greenShift) & display.greenMask);
+        red[i] = static_cast<uint8_t>((p >> display.shifts().redShift) & 0xF8);
+        green[i] = static_cast<uint8_t>((p >> display.shifts().greenShift) & display.shifts().greenMask);
         blue[i] = static_cast<uint8_t>((p << 3) & 0xFF);
     }
 }

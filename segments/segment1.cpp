@@ -12,7 +12,7 @@ void Segment1::start()
 {
     display->device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF);
     display->device->SetRenderState(D3DRENDERSTATE_DITHERENABLE, TRUE);
-    display->clock->reset();
+    display->clock.reset();
     startTime = display->seconds;
     fadeLevel = 0;
     BASS_MusicPlay(display->music);

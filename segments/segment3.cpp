@@ -73,8 +73,7 @@ void Segment3::load()
 
     overlay = new Texture;
     overlay->load(display->device, "KORVELINS.JPG", TEXLOAD_ALPHA);
-    colourKey = static_cast<uint16_t>(((display->greenMask & 0xFF) << display->greenShift) +
-                                      (0xF8u << display->redShift) + 0x1F);
+    colourKey = display->pack(0xFF, 0xFF, 0xFF);
 }
 
 void Segment3::start()

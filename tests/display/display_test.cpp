@@ -28,7 +28,7 @@ TEST(PixelPacking, PacksByTheScreensShifts)
     };
     for (const Case& c : cases) {
         const PixelShifts s = pixelShifts(c.is565);
-        EXPECT_EQ(packPixel(c.r, c.g, c.b, s.redShift, s.greenShift, s.greenMask), c.pixel);
+        EXPECT_EQ(packPixel(c.r, c.g, c.b, s), c.pixel);
     }
 }
 
@@ -41,9 +41,9 @@ TEST(Display, ReadsThePixelFormatOfEitherScreen)
         const Display& d = *harness.display;
         const bool is565 = format == platform::ScreenFormat::RGB565;
         EXPECT_EQ(d.is565, is565);
-        EXPECT_EQ(d.redShift, is565 ? 8u : 7u);
-        EXPECT_EQ(d.greenShift, is565 ? 3u : 2u);
-        EXPECT_EQ(d.greenMask, is565 ? 0xFCu : 0xF8u);
+        EXPECT_EQ(d.shifts().redShift, is565 ? 8u : 7u);
+        EXPECT_EQ(d.shifts().greenShift, is565 ? 3u : 2u);
+        EXPECT_EQ(d.shifts().greenMask, is565 ? 0xFCu : 0xF8u);
         EXPECT_EQ(d.pitchPixels, 320);
         EXPECT_EQ(d.seconds, 0.0f);
     }
@@ -57,12 +57,11 @@ TEST(Display, TreatsAnUnknownLayoutAsRgb555)
     IDirectDrawSurface7* real = d.primary;
     IDirectDrawSurface7 odd(d.directDraw, 4, 4, 8, rgbPixelFormat(16, 0, 0, 0, 0), {});
     d.primary = &odd;
-    d.is565 = false;
     d.readPixelFormat();
     EXPECT_FALSE(d.is565);
-    EXPECT_EQ(d.redShift, 7u);
-    EXPECT_EQ(d.greenShift, 2u);
-    EXPECT_EQ(d.greenMask, 0xF8u);
+    EXPECT_EQ(d.shifts().redShift, 7u);
+    EXPECT_EQ(d.shifts().greenShift, 2u);
+    EXPECT_EQ(d.shifts().greenMask, 0xF8u);
     d.primary = real;
 }
 
@@ -95,7 +94,7 @@ TEST(Display, PresentSetsSecondsFromTheClock)
     platform::HeadlessOptions options;
     options.fps = 50;
     DisplayHarness harness(options);
-    harness.display->clock->reset();
+    harness.display->clock.reset();
     for (int frame = 0; frame < 75; ++frame)
         harness.display->present();
     EXPECT_EQ(harness.display->seconds, 1500.0f * 0.001f);

@@ -53,7 +53,7 @@ TEST_P(Segment1Frames, MatchThePictureAndItsFade)
                     g -= (g * c.fadeLevel) >> 8;
                     b -= (b * c.fadeLevel) >> 8;
                 }
-                const uint16_t expected = packPixel(r, g, b, s.redShift, s.greenShift, s.greenMask);
+                const uint16_t expected = packPixel(r, g, b, s);
                 ASSERT_EQ(harness.pixel(x, y), expected) << "t " << c.t << " at " << x << "," << y;
                 if (c.fadeLevel >= 253) {
                     ASSERT_EQ(expected, 0);
@@ -78,7 +78,7 @@ TEST(Segment1, StartsTheClockAndSetsTheLastingStates)
     segment.display = harness.display;
     segment.load();
     segment.start();
-    EXPECT_EQ(harness.display->clock->start, 123456u);
+    EXPECT_EQ(harness.display->clock.start, 123456u);
     EXPECT_EQ(segment.startTime, 0.0f);
     DWORD value = 0;
     harness.display->device->GetRenderState(D3DRENDERSTATE_DITHERENABLE, &value);

@@ -44,7 +44,7 @@ struct Fixture {
             for (uint32_t& v : c)
                 v = subtract ? v - ((v * level) >> 8) : (v * level) >> 8;
         }
-        return packPixel(c[0], c[1], c[2], s.redShift, s.greenShift, s.greenMask);
+        return packPixel(c[0], c[1], c[2], s);
     }
     void renderAt(float t)
     {

@@ -170,7 +170,7 @@ TEST_P(Segment4Credits, PictureShakesAndFadesPixelByPixel)
                     expected = display.pack(p[0], p[1], p[2]);
                 }
                 if (x >= 40 && x < 280 && y >= 120 && y < 238 && expected != white) {
-                    const uint32_t c = (expected >> display.redShift) & 0xF8;
+                    const uint32_t c = (expected >> display.shifts().redShift) & 0xF8;
                     const uint32_t v = c + (((255 - c) * level) >> 8);
                     ASSERT_LT(v, 255u);
                     expected = display.pack(v, v, v);

@@ -99,8 +99,7 @@ TEST_F(Capture, WritesTheOpeningAndTheFadeAsSegment1ShowsThem)
         for (int i = 0; i < 320 * 240; ++i) {
             const uint32_t r = (card[i] >> s.redShift) & 0xF8, g = (card[i] >> s.greenShift) & s.greenMask,
                            b = (card[i] << 3) & 0xFF;
-            ASSERT_EQ(frame[i], packPixel(r - ((r * level) >> 8), g - ((g * level) >> 8), b - ((b * level) >> 8),
-                                          s.redShift, s.greenShift, s.greenMask))
+            ASSERT_EQ(frame[i], packPixel(r - ((r * level) >> 8), g - ((g * level) >> 8), b - ((b * level) >> 8), s))
                 << format << " pixel " << i;
         }
         std::free(card);
