@@ -5,7 +5,6 @@
 #include "segments/sized_picture.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,15 +58,9 @@ void Segment3::load()
     panel = loadSizedPicture(*display, "PANNEAU.JPG", 200, 198);
     logo = loadSizedPicture(*display, "LOGO.JPG", 44, 22);
 
-    // The stem is the first name with its trailing number cut off before the extension.
-    char stem[80] = "TUBLO0000.JPG";
-    char* end = std::strrchr(stem, '.');
-    while (end > stem && std::isdigit(static_cast<unsigned char>(end[-1])))
-        --end;
-    *end = '\0';
     for (int i = 0; i < SEGMENT3_FRAME_COUNT; ++i) {
-        char name[sizeof stem + 16];  // the stem, four or more digits and ".JPG"
-        std::snprintf(name, sizeof name, "%s%04d.JPG", stem, i);
+        char name[32];
+        std::snprintf(name, sizeof name, "TUBLO%04d.JPG", i);
         frames[i] = loadSizedPicture(*display, name, 200, 175);
     }
 
@@ -100,7 +93,7 @@ void Segment3::render()
 
     target = lockBackBuffer(*display, 0);
     if (t < 2.5f && target) {
-        greyLevel = static_cast<uint16_t>(static_cast<int32_t>(t * 102.0f));
+        const auto greyLevel = static_cast<uint16_t>(static_cast<int32_t>(t * 102.0f));
         const uint16_t grey = display->pack(greyLevel, greyLevel, greyLevel);
         for (int32_t y = 0; y < screenHeight; ++y) {
             uint16_t* row = target + static_cast<ptrdiff_t>(y) * display->pitchPixels;
@@ -129,7 +122,7 @@ void Segment3::render()
 
     if (t > 15.0f) {
         device->BeginScene();
-        drawOverlay();
+        drawOverlay(t);
         device->EndScene();
     }
     if (logoShown && t > 18.0f) {
@@ -169,13 +162,11 @@ void Segment3::drawLogo(int32_t x, int32_t y)
     blit<true>(target, display->pitchPixels, logo, 44, 0, 21, x, y, colourKey);
 }
 
-void Segment3::drawOverlay()
+void Segment3::drawOverlay(float t)
 {
-    const float t = display->seconds - startTime;
     IDirect3DDevice7* device = display->device;
     const DirtJitter j = nextDirtJitter();
-    if (t > 15.0f)
-        overlay->setUniformAlpha((t - 15.0f) * 0.125f);
+    overlay->setUniformAlpha((t - 15.0f) * 0.125f);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);

@@ -25,7 +25,7 @@ struct Segment3 {
     void drawFrame(int32_t x, int32_t y);
     void drawPanel(int32_t x, int32_t y);
     void drawLogo(int32_t x, int32_t y);
-    void drawOverlay();
+    void drawOverlay(float t);  // from 15 s on
 
     Display* display = nullptr;
     Image16* wall = nullptr;                          // 320 wide, rows 35 to 184 drawn
@@ -33,7 +33,6 @@ struct Segment3 {
     Image16* panel = nullptr;                         // 200 wide, rows 74 to 197 drawn
     Image16* logo = nullptr;                          // 44 wide, rows 0 to 21 drawn
     Texture* overlay = nullptr;
-    uint16_t greyLevel = 0;
     uint16_t colourKey = 0;  // packed white: sprite pixels equal to it are not drawn
     bool logoShown = false;
     int32_t framesX = 0, framesY = 0;

@@ -42,14 +42,6 @@ Texture* loadTexture(IDirect3DDevice7* device, const char* name)
     return texture;
 }
 
-void setFirstCameraView(IDirect3DDevice7* device, const Scene& scene)
-{
-    if (scene.cameraCount == 0)
-        return;
-    D3DMATRIX view = deviceRecord<D3DMATRIX>(scene.cameras[0].viewMatrix);
-    device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
-}
-
 }  // namespace
 
 Segment4::~Segment4()
@@ -109,7 +101,7 @@ void Segment4::render()
     } else {
         if (frame < static_cast<float>(scene->endFrame)) {
             scene->evaluate(frame);
-            setFirstCameraView(device, *scene);
+            applyFirstCameraView(device, *scene);
         }
         drawCredits(t);
         fadeCredits(t);
@@ -244,10 +236,6 @@ void Segment4::drawDirt()
 {
     IDirect3DDevice7* device = display->device;
     const DirtJitter jitter = nextDirtJitter();
-    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCCOLOR);
-    device->SetTexture(0, surfaceOf(dirt));
-    drawRectangle(device, -jitter.a, 320.0f + jitter.b, -jitter.c, 240.0f + jitter.d);
+    drawMultipliedQuad(device, surfaceOf(dirt), -jitter.a, -jitter.c, 320.0f + jitter.b, 240.0f + jitter.d, 0.5f);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
 }
