@@ -53,9 +53,3 @@ inline std::vector<uint16_t> backBufferPixels(const Display& display)
     return pixels;
 }
 
-// The shared generator's next value from `state`, advancing it as the show's does.
-inline uint32_t nextRandom(uint32_t& state)
-{
-    state = state * 214013u + 2531011u;
-    return (state >> 16) & 0x7FFF;
-}

@@ -8,13 +8,6 @@
 
 namespace {
 
-// The generator's next value from `state`, as the show's sequence makes it.
-uint32_t nextRandom(uint32_t& state)
-{
-    state = state * 214013u + 2531011u;
-    return (state >> 16) & 0x7FFF;
-}
-
 struct Fixture {
     Fixture(platform::ScreenFormat format, uint8_t dirtLevel) : folder(currentTestName()), harness(options(format))
     {

@@ -182,7 +182,7 @@ TEST_P(Segment3Frames, AnimationLogoAndOverlayFollowLocalTime)
     EXPECT_EQ(showRandomState(), before);
     f.renderAt(17.0f);
     for (int i = 0; i < 4; ++i)
-        before = before * 214013u + 2531011u;
+        nextRandom(before);
     EXPECT_EQ(showRandomState(), before);
     IDirectDrawSurface7* overlay = f.segment.overlay->surface;
     ASSERT_NE(overlay, nullptr);

@@ -1,6 +1,7 @@
 // vesk-capture end to end: the show's frames, frames.csv and the soundtrack on a test pack.
 #include "assets/image16.h"
 #include "display/pixels.h"
+#include "segments/show_random.h"
 #include "tests/support/processes.h"
 #include "tests/support/show_harness.h"
 
@@ -128,7 +129,7 @@ TEST_F(Capture, ListsEveryFrameWithItsExactTimeAndState)
         } else {
             uint32_t state = rows[i - 1].randomState;
             for (int draw = 0; draw < 4; ++draw)
-                state = state * 214013u + 2531011u;
+                nextRandom(state);
             EXPECT_EQ(row.randomState, state) << i;
         }
         const bool written = i % 100 == 0;
