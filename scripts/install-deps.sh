@@ -3,11 +3,11 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libopenmpt-dev openmpt123 libjpeg62-turbo-dev
+  libsdl2-dev libopenmpt-dev libjpeg62-turbo-dev
   libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick
-  assimp-utils lib3ds-dev sox clang
+  assimp-utils lib3ds-dev clang
 )
 missing=()
 for p in "${packages[@]}"; do

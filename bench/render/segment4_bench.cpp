@@ -2,6 +2,7 @@
 // show captured for 100 seconds at 60 frames per second.
 #include "segments/segment4.h"
 #include "tests/support/show_harness.h"
+#include "tests/support/test_pack.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,9 +20,7 @@ const std::string& standInData()
     static const std::string folder = [] {
         const std::string path =
             (std::filesystem::temp_directory_path() / ("vesk-render-bench-" + std::to_string(getpid()))).string();
-        std::filesystem::create_directories(path);
-        if (std::system((std::string(VESK_BIN_DIR) + "/vesk-makedata " + path + " >/dev/null").c_str()) != 0)
-            std::abort();
+        writeShowData(path);
         std::filesystem::current_path(path);
         return path;
     }();

@@ -50,6 +50,17 @@ struct ShowRun {
     std::function<void()> onPoll;
 };
 
+// The show must end the process itself with `code`: a run that returns exits with 10 or more.
+void expectShowExits(int code, const char* pattern, const platform::HeadlessOptions& options = {})
+{
+    EXPECT_EXIT(
+        {
+            ShowRun show(options);
+            std::exit(show.run() + 10);
+        },
+        testing::ExitedWithCode(code), pattern);
+}
+
 }  // namespace
 
 TEST(Show, RunsTheTimelineUntilEscape)
@@ -159,24 +170,14 @@ TEST(ShowDeathTest, ATruncatedPackEndsWhereThePicturesStop)
     writeShowData(".", {{"MIRE.JPG", rgbJpeg(320, 240, gradientPicture(320, 240), 80)}});
     // Cut inside the test card: it decodes with a warning; the next picture has no bytes at all.
     std::filesystem::resize_file("datas.pac", 1310832 + 4 + 3000);
-    EXPECT_EXIT(
-        {
-            ShowRun show;
-            std::exit(show.run() + 10);
-        },
-        testing::ExitedWithCode(1), "Premature end of JPEG file(.|\n)*Empty input file");
+    expectShowExits(1, "Premature end of JPEG file(.|\n)*Empty input file");
 }
 
 TEST(ShowDeathTest, ACorruptPictureEndsWithTheLibrarysMessage)
 {
     ScratchDirectory folder(currentTestName());
     writeShowData(".", {{"MIRE.JPG", {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x02, 0x12, 0x34}}});
-    EXPECT_EXIT(
-        {
-            ShowRun show;
-            std::exit(show.run() + 10);
-        },
-        testing::ExitedWithCode(1), "JPEG|Bogus|marker");
+    expectShowExits(1, "JPEG|Bogus|marker");
 }
 
 TEST(ShowDeathTest, NoDisplayEndsWithTheWindowMessage)
@@ -184,12 +185,7 @@ TEST(ShowDeathTest, NoDisplayEndsWithTheWindowMessage)
     ScratchDirectory folder(currentTestName());
     platform::HeadlessOptions options;
     options.display = false;
-    EXPECT_EXIT(
-        {
-            ShowRun show(options);
-            std::exit(show.run() + 10);
-        },
-        testing::ExitedWithCode(0), "^Error: Displaying window impossible.\n$");
+    expectShowExits(0, "^Error: Displaying window impossible.\n$", options);
 }
 
 TEST(ShowDeathTest, NoSoundOutputEndsWithTheModuleMessage)
@@ -197,10 +193,5 @@ TEST(ShowDeathTest, NoSoundOutputEndsWithTheModuleMessage)
     ScratchDirectory folder(currentTestName());
     platform::HeadlessOptions options;
     options.audio = false;
-    EXPECT_EXIT(
-        {
-            ShowRun show(options);
-            std::exit(show.run() + 10);
-        },
-        testing::ExitedWithCode(0), "^Error: Impossible to play the module : \nDevice Busy \\(WinAmp \\?\\)\n$");
+    expectShowExits(0, "^Error: Impossible to play the module : \nDevice Busy \\(WinAmp \\?\\)\n$", options);
 }

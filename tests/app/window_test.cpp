@@ -1,5 +1,6 @@
 // veskviewer in a real window under Xvfb: the test card on screen, scaled by the largest
 // whole factor and centred; Escape ends it within a second; sound reaches SDL's disk driver.
+#include "platform/pixel_layout.h"
 #include "tests/support/processes.h"
 #include "tests/support/show_harness.h"
 
@@ -7,7 +8,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 const std::string bin = VESK_BIN_DIR;
 
-uint8_t widen(uint32_t value, int bits) { return static_cast<uint8_t>(bits == 5 ? value << 3 | value >> 2 : value << 2 | value >> 4); }
+uint8_t widen(uint32_t value, int bits) { return static_cast<uint8_t>(platform::widenChannel(value, bits)); }
 
 class Xvfb {
 public:

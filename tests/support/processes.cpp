@@ -55,3 +55,9 @@ std::string readFile(const std::string& path)
     text << file.rdbuf();
     return text.str();
 }
+
+std::vector<uint8_t> readBytes(const std::string& path)
+{
+    const std::string bytes = readFile(path);
+    return {bytes.begin(), bytes.end()};
+}

@@ -1,8 +1,10 @@
 // Running the project's programs from tests.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 // Runs a shell command; returns its exit status (-1 when it did not exit normally), with
 // standard output and error gathered in `output` when given.
@@ -17,3 +19,4 @@ int waitForExit(pid_t process, double seconds);
 
 // The whole file, or empty.
 std::string readFile(const std::string& path);
+std::vector<uint8_t> readBytes(const std::string& path);

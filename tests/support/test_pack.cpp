@@ -1,6 +1,7 @@
 #include "tests/support/test_pack.h"
 
 #include "assets/datapack.h"
+#include "tools/common/files.h"
 #include "tools/common/jpeg_codec.h"
 
 #include <algorithm>
@@ -11,12 +12,8 @@
 
 void writeTestPack(const std::string& path, const PackContents& entries, uint32_t count)
 {
-    const std::vector<uint8_t> bytes = buildPack(entries, count);
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    if (!writeFile(path, buildPack(entries, count)))
         throw std::runtime_error("cannot write " + path);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
 }
 
 std::vector<uint8_t> gradientPicture(int width, int height)
@@ -87,11 +84,14 @@ void writeShowData(const std::string& folder, const PackContents& overrides, boo
     const std::string command = std::string(VESK_BIN_DIR) + "/vesk-makedata '" + folder + "'";
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("vesk-makedata failed");
-    const std::string pack = folder + "/datas.pac";
-    PackContents entries = readPackEntries(pack);
-    for (const auto& [name, data] : overrides)
-        entries[name] = data;
-    writeTestPack(pack, entries);
+    // Without overrides the pack would be rewritten with the bytes it already holds.
+    if (!overrides.empty()) {
+        const std::string pack = folder + "/datas.pac";
+        PackContents entries = readPackEntries(pack);
+        for (const auto& [name, data] : overrides)
+            entries[name] = data;
+        writeTestPack(pack, entries);
+    }
     if (!withModule)
         std::filesystem::remove(folder + "/Musiques.mo3");
 }

@@ -5,19 +5,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <filesystem>
 
 namespace {
 
-bool parseNumber(const std::string& text, float& value)
-{
-    const char* end = text.data() + text.size();
-    auto [rest, problem] = std::from_chars(text.data(), end, value);
-    return problem == std::errc() && rest == end;
-}
-
-bool parseNumber(const std::string& text, int& value)
+template <class Number>
+bool parseNumber(const std::string& text, Number& value)
 {
     const char* end = text.data() + text.size();
     auto [rest, problem] = std::from_chars(text.data(), end, value);
@@ -178,12 +171,10 @@ void CaptureWriter::writeFrameFiles(const platform::FrameView& view, const std::
     if (options.png)
         writePng(base + ".png", view.width, view.height, widenFrame(view));
     if (options.raw) {
+        // The surface bytes as they are (the pixels are little-endian), rows without padding.
         if (FILE* raw = std::fopen((base + ".rgb16").c_str(), "wb")) {
-            for (int y = 0; y < view.height; ++y) {
-                const uint8_t* row = view.pixels + static_cast<ptrdiff_t>(y) * view.pitch;
-                for (int x = 0; x < view.width; ++x)
-                    putU16(raw, static_cast<uint16_t>(row[2 * x] | row[2 * x + 1] << 8));
-            }
+            for (int y = 0; y < view.height; ++y)
+                std::fwrite(view.pixels + static_cast<ptrdiff_t>(y) * view.pitch, 2, static_cast<size_t>(view.width), raw);
             std::fclose(raw);
         }
     }

@@ -7,7 +7,6 @@
 #include "tools/capture/capture_writer.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 

@@ -1,8 +1,9 @@
 #include "tools/common/png_writer.h"
 
+#include "tools/common/files.h"
+
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 namespace {
 
@@ -89,10 +90,5 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
     putChunk(file, "IHDR", header);
     putChunk(file, "IDAT", zlibStored(raw));
     putChunk(file, "IEND", {});
-
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
-        return false;
-    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    return std::fclose(out) == 0 && written;
+    return writeFile(path, file);
 }

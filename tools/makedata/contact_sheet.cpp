@@ -6,7 +6,6 @@
 #include "tools/makedata/pictures.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 
 namespace {

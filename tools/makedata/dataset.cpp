@@ -45,9 +45,8 @@ struct Still {
 
 }  // namespace
 
-DataSet makeDataSet()
+DataSet makeDataSet(Fonts& fonts)
 {
-    Fonts fonts;
     DataSet data;
     const Still stills[] {
         {"MIRE.JPG", drawTestCard, 92, true},

@@ -18,4 +18,6 @@ struct DataSet {
     std::vector<uint8_t> module;
 };
 
-DataSet makeDataSet();
+struct Fonts;
+
+DataSet makeDataSet(Fonts& fonts);

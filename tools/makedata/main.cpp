@@ -1,4 +1,5 @@
 // vesk-makedata [--sheet FILE.png] DIR: writes the stand-in show data into DIR.
+#include "tools/common/files.h"
 #include "tools/makedata/contact_sheet.h"
 #include "tools/makedata/dataset.h"
 #include "tools/makedata/pictures.h"
@@ -12,13 +13,9 @@
 
 namespace {
 
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+void writeOrThrow(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        throw std::runtime_error("cannot write " + path);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written)
+    if (!writeFile(path, bytes))
         throw std::runtime_error("cannot write " + path);
 }
 
@@ -42,18 +39,18 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        const DataSet data = makeDataSet();
+        // Loaded once: the pictures and the contact sheet's labels share them.
+        Fonts fonts;
+        const DataSet data = makeDataSet(fonts);
         // The stand-in data fills every row; buildPack refuses names outside the directory.
         if (data.pack.size() != PACK_ENTRY_COUNT)
             throw std::runtime_error("the pack needs exactly one entry per directory row");
         std::filesystem::create_directories(folder);
-        writeFile(folder + "/datas.pac", buildPack(data.pack));
-        writeFile(folder + "/" + OpacityMapName, data.opacityMap);
-        writeFile(folder + "/Musiques.mo3", data.module);
-        if (!sheet.empty()) {
-            Fonts fonts;
+        writeOrThrow(folder + "/datas.pac", buildPack(data.pack));
+        writeOrThrow(folder + "/" + OpacityMapName, data.opacityMap);
+        writeOrThrow(folder + "/Musiques.mo3", data.module);
+        if (!sheet.empty())
             writeContactSheet(sheet, data, fonts);
-        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vesk-makedata: %s\n", e.what());
         return 1;

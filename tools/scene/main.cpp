@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,8 +32,9 @@ bool parseFrames(const char* list, std::vector<float>& frames)
 }
 
 template <class T>
-void indexOrNull(JsonWriter& json, const T* element, const T* array)
+void indexOrNull(JsonWriter& json, const char* name, const T* element, const T* array)
 {
+    json.key(name);
     if (element)
         json.value(static_cast<int64_t>(element - array));
     else
@@ -119,31 +119,35 @@ void keyBody(JsonWriter& json, const RollKey& key)
     number(json, "value", key.value);
 }
 
-template <class K>
-void track(JsonWriter& json, const char* name, const Track<K>& t)
+// An array under `name` holding one object per element, its fields written by `fields`.
+template <class T, class Fields>
+void objects(JsonWriter& json, const char* name, const T* elements, uint32_t count, Fields fields)
 {
     json.key(name);
     json.beginArray();
-    for (uint32_t i = 0; i < t.count; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         json.beginObject();
-        keyHead(json, t.keys[i]);
-        keyBody(json, t.keys[i]);
+        fields(elements[i]);
         json.endObject();
     }
     json.endArray();
 }
 
+template <class K>
+void track(JsonWriter& json, const char* name, const Track<K>& t)
+{
+    objects(json, name, t.keys, t.count, [&](const K& key) {
+        keyHead(json, key);
+        keyBody(json, key);
+    });
+}
+
 void meshes(JsonWriter& json, const Scene& scene)
 {
-    json.key("meshes");
-    json.beginArray();
-    for (uint32_t i = 0; i < scene.meshCount; ++i) {
-        const Mesh& mesh = scene.meshes[i];
-        json.beginObject();
+    objects(json, "meshes", scene.meshes, scene.meshCount, [&](const Mesh& mesh) {
         text(json, "name", mesh.name);
         text(json, "materialName", mesh.materialName);
-        json.key("material");
-        indexOrNull(json, mesh.material, scene.materials);
+        indexOrNull(json, "material", mesh.material, scene.materials);
         integer(json, "hasTexCoords", mesh.hasTexCoords);
         integer(json, "mixedMaterials", mesh.mixedMaterials);
         json.key("vertices");
@@ -151,11 +155,7 @@ void meshes(JsonWriter& json, const Scene& scene)
         for (uint32_t v = 0; v < mesh.vertexCount; ++v)
             json.floats(&mesh.vertices[v].position.x, 8);
         json.endArray();
-        json.key("faces");
-        json.beginArray();
-        for (uint32_t f = 0; f < mesh.faceCount; ++f) {
-            const Face& face = mesh.faces[f];
-            json.beginObject();
+        objects(json, "faces", mesh.faces, mesh.faceCount, [&](const Face& face) {
             json.key("indices");
             json.beginArray(true);
             for (uint16_t index : face.vertexIndices)
@@ -163,23 +163,14 @@ void meshes(JsonWriter& json, const Scene& scene)
             json.endArray();
             vector3(json, "normal", face.normal);
             text(json, "materialName", face.materialName);
-            json.key("material");
-            indexOrNull(json, face.material, scene.materials);
-            json.endObject();
-        }
-        json.endArray();
-        json.endObject();
-    }
-    json.endArray();
+            indexOrNull(json, "material", face.material, scene.materials);
+        });
+    });
 }
 
 void materials(JsonWriter& json, const Scene& scene)
 {
-    json.key("materials");
-    json.beginArray();
-    for (uint32_t i = 0; i < scene.materialCount; ++i) {
-        const Material& m = scene.materials[i];
-        json.beginObject();
+    objects(json, "materials", scene.materials, scene.materialCount, [&](const Material& m) {
         text(json, "name", m.name);
         text(json, "textureMapName", m.textureMapName);
         text(json, "opacityMapName", m.opacityMapName);
@@ -192,18 +183,12 @@ void materials(JsonWriter& json, const Scene& scene)
         number(json, "shininess", m.shininess);
         number(json, "shininessStrength", m.shininessStrength);
         number(json, "opacity", m.opacity);
-        json.endObject();
-    }
-    json.endArray();
+    });
 }
 
 void lights(JsonWriter& json, const Scene& scene)
 {
-    json.key("lights");
-    json.beginArray();
-    for (uint32_t i = 0; i < scene.lightCount; ++i) {
-        const Light& l = scene.lights[i];
-        json.beginObject();
+    objects(json, "lights", scene.lights, scene.lightCount, [&](const Light& l) {
         text(json, "name", l.name);
         vector3(json, "position", l.position);
         integer(json, "isSpot", l.isSpot);
@@ -211,77 +196,53 @@ void lights(JsonWriter& json, const Scene& scene)
         number(json, "hotspot", l.hotspot);
         number(json, "falloff", l.falloff);
         colour(json, "diffuse", l.d3dLight.dcvDiffuse);
-        json.endObject();
-    }
-    json.endArray();
+    });
 }
 
 void cameras(JsonWriter& json, const Scene& scene)
 {
-    json.key("cameras");
-    json.beginArray();
-    for (uint32_t i = 0; i < scene.cameraCount; ++i) {
-        const Camera& c = scene.cameras[i];
-        json.beginObject();
+    objects(json, "cameras", scene.cameras, scene.cameraCount, [&](const Camera& c) {
         text(json, "name", c.name);
         vector3(json, "position", c.position);
         vector3(json, "target", c.target);
         number(json, "bank", c.bank);
         number(json, "lens", c.lens);
-        json.endObject();
-    }
-    json.endArray();
+    });
 }
 
 void nodes(JsonWriter& json, const Scene& scene)
 {
-    json.key("nodes");
-    json.beginArray();
-    for (uint32_t i = 0; i < scene.nodeCount; ++i) {
-        const SceneNode& n = scene.nodes[i];
-        json.beginObject();
+    objects(json, "nodes", scene.nodes, scene.nodeCount, [&](const SceneNode& n) {
         integer(json, "kind", n.kind);
         text(json, "name", n.name);
         integer(json, "id", n.id);
         integer(json, "parentId", n.parentId);
-        json.key("object");
         if (n.mesh)
-            indexOrNull(json, n.mesh, scene.meshes);
+            indexOrNull(json, "object", n.mesh, scene.meshes);
         else if (n.light)
-            indexOrNull(json, n.light, scene.lights);
+            indexOrNull(json, "object", n.light, scene.lights);
         else
-            indexOrNull(json, n.camera, scene.cameras);
-        json.key("parent");
-        indexOrNull(json, n.parent, scene.nodes);
-        json.key("firstChild");
-        indexOrNull(json, n.firstChild, scene.nodes);
-        json.key("nextSibling");
-        indexOrNull(json, n.nextSibling, scene.nodes);
+            indexOrNull(json, "object", n.camera, scene.cameras);
+        indexOrNull(json, "parent", n.parent, scene.nodes);
+        indexOrNull(json, "firstChild", n.firstChild, scene.nodes);
+        indexOrNull(json, "nextSibling", n.nextSibling, scene.nodes);
         track(json, "positionTrack", n.positionTrack);
         track(json, "rotationTrack", n.rotationTrack);
         track(json, "scaleTrack", n.scaleTrack);
         track(json, "rollTrack", n.rollTrack);
-        json.endObject();
-    }
-    json.endArray();
+    });
 }
 
 void pose(JsonWriter& json, const Scene& scene, float frame)
 {
     json.beginObject();
     number(json, "frame", frame);
-    json.key("meshes");
-    json.beginArray();
-    for (uint32_t i = 0; i < scene.meshCount; ++i) {
-        const Mesh& m = scene.meshes[i];
-        json.beginObject();
+    objects(json, "meshes", scene.meshes, scene.meshCount, [&](const Mesh& m) {
         vector3(json, "position", m.position);
         quat(json, "rotation", m.rotation);
         vector3(json, "scale", m.scale);
         matrix(json, "worldMatrix", m.worldMatrix);
-        json.endObject();
-    }
-    json.endArray();
+    });
     json.key("lights");
     json.beginArray();
     for (uint32_t i = 0; i < scene.lightCount; ++i)

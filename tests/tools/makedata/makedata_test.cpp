@@ -1,7 +1,9 @@
 // vesk-makedata as a user runs it: the files it writes, read back the way the show and
 // other tools read them.
 #include "assets/datapack.h"
+#include "tests/support/processes.h"
 #include "tests/support/test_pack.h"
+#include "tools/common/files.h"
 
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.hpp>
@@ -11,22 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <map>
 #include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 uint32_t u32At(const std::vector<uint8_t>& bytes, size_t at)
 {
@@ -43,20 +36,6 @@ int runMakedata(const std::string& arguments)
     return std::system((std::string(VESK_BIN_DIR) + "/vesk-makedata " + arguments).c_str());
 }
 
-// Runs a command and returns what it printed.
-std::string capture(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    pclose(pipe);
-    return output;
-}
-
 class MadeData : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -64,7 +43,7 @@ protected:
         // ctest runs each case in a process of its own, side by side: one folder each.
         folder = new std::string(freshDirectory("made-" + std::to_string(getpid())));
         ASSERT_EQ(runMakedata(*folder), 0);
-        pack = new std::vector<uint8_t>(readFile(*folder + "/datas.pac"));
+        pack = new std::vector<uint8_t>(readBytes(*folder + "/datas.pac"));
     }
     static void TearDownTestSuite()
     {
@@ -261,9 +240,9 @@ TEST_F(MadeData, AssimpReadsTheSceneWithTwoMeshesACameraAndALight)
 {
     const std::string path = *folder + "/logo.3ds";
     const auto scene = entry("LOGOLUMUNWRAP.3DS");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(scene.data()),
-                                                static_cast<std::streamsize>(scene.size()));
-    const std::string report = capture("assimp info " + path + " 2>&1");
+    writeFile(path, scene);
+    std::string report;
+    runCommand("assimp info " + path, &report);
     auto count = [&](const std::string& label) {
         const size_t at = report.find(label + ":");
         return at == std::string::npos ? -1 : std::atoi(report.c_str() + at + label.size() + 1);
@@ -288,7 +267,7 @@ TEST_F(MadeData, OpacityMapIsGreyAndAsLargeAsTheTexture)
     ASSERT_FALSE(opacityMap.empty());
     EXPECT_EQ(opacityMap.find('/'), std::string::npos);
     int width = 0, height = 0, components = 0;
-    decodeJpeg(readFile(*folder + "/" + opacityMap), &width, &height, &components);
+    decodeJpeg(readBytes(*folder + "/" + opacityMap), &width, &height, &components);
     int textureWidth = 0, textureHeight = 0, textureComponents = 0;
     picture("MAT12.JPG", &textureWidth, &textureHeight, &textureComponents);
     EXPECT_EQ(components, 1);
@@ -298,7 +277,7 @@ TEST_F(MadeData, OpacityMapIsGreyAndAsLargeAsTheTexture)
 
 TEST_F(MadeData, SoundtrackPlaysTwoMinutesWithoutASilentStretch)
 {
-    const auto module = readFile(*folder + "/Musiques.mo3");
+    const auto module = readBytes(*folder + "/Musiques.mo3");
     openmpt::module player(module);
     const double duration = player.get_duration_seconds();
     EXPECT_GE(duration, 90.0);
@@ -329,7 +308,7 @@ TEST_F(MadeData, TwoRunsWriteTheSameBytes)
     const std::string again = freshDirectory("made-again");
     ASSERT_EQ(runMakedata(again), 0);
     for (const std::string name : {"datas.pac", "Musiques.mo3", "MAT12A.JPG"})
-        EXPECT_EQ(readFile(*folder + "/" + name), readFile(again + "/" + name)) << name;
+        EXPECT_EQ(readBytes(*folder + "/" + name), readBytes(again + "/" + name)) << name;
 }
 
 TEST(Makedata, WritesAContactSheetOnRequest)
@@ -337,7 +316,7 @@ TEST(Makedata, WritesAContactSheetOnRequest)
     const std::string folder = freshDirectory("made-sheet");
     const std::string sheet = folder + "/sheet.png";
     ASSERT_EQ(runMakedata("--sheet " + sheet + " " + folder), 0);
-    const auto png = readFile(sheet);
+    const auto png = readBytes(sheet);
     ASSERT_GT(png.size(), 33u);
     EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
     EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -143,7 +142,7 @@ private:
 Json runTool(const std::string& arguments, int expectedStatus = 0)
 {
     std::string output;
-    const int status = runCommand(std::string(VESK_BIN_DIR "/vesk-scene ") + arguments + " 2>/dev/null", &output);
+    const int status = runCommand(std::string(VESK_BIN_DIR "/vesk-scene ") + arguments, &output);
     EXPECT_EQ(status, expectedStatus) << arguments;
     Json document;
     if (expectedStatus == 0) {
