@@ -6,11 +6,6 @@
 
 namespace {
 
-float frameValue(const Key& key)
-{
-    return static_cast<float>(static_cast<uint32_t>(key.frame));
-}
-
 // Where a frame falls in a track: `inside` with `u` in [0, 1) in the segment from `index`
 // to `index + 1`, otherwise on key `index`, held.
 struct Segment {
@@ -20,23 +15,21 @@ struct Segment {
 };
 
 // The segment is started by the last key whose frame is at most `frame`; the whole track
-// is scanned from the cursor. Before the first key the first key holds.
+// is scanned, so keys out of frame order still give that last one. Before the first key
+// the first key holds.
 template <class K>
-Segment findSegment(const Track<K>& track, uint32_t& cursor, float span[2], float frame)
+Segment findSegment(const Track<K>& track, float frame)
 {
     const uint32_t n = track.count;
-    for (uint32_t i = cursor; i < n; ++i) {
-        if (frameValue(track.keys[i]) <= frame) {
-            cursor = i;
-            span[0] = frameValue(track.keys[i]);
-            if (i + 1 < n)
-                span[1] = frameValue(track.keys[i + 1]);
-        }
+    uint32_t i = 0;
+    for (uint32_t j = 0; j < n; ++j) {
+        if (frameValue(track.keys[j]) <= frame)
+            i = j;
     }
-    const uint32_t i = cursor;
-    if (i == n - 1 || frameValue(track.keys[i]) > frame)
+    const float start = frameValue(track.keys[i]);
+    if (i == n - 1 || start > frame)
         return {i, false, 0.0f};
-    return {i, true, (frame - span[0]) / (span[1] - span[0])};
+    return {i, true, (frame - start) / (frameValue(track.keys[i + 1]) - start)};
 }
 
 float smoothStep(float u)
@@ -48,14 +41,14 @@ float smoothStep(float u)
 
 }  // namespace
 
-Vector3 Scene::samplePosition(uint32_t nodeIndex, float frame)
+Vector3 Scene::samplePosition(uint32_t nodeIndex, float frame) const
 {
     if (frame < 0.0f || !nodes || nodeIndex >= nodeCount ||
         nodes[nodeIndex].positionTrack.count == 0)
         return {0, 0, 0};
-    SceneNode& node = nodes[nodeIndex];
+    const SceneNode& node = nodes[nodeIndex];
     const PositionKey* k = node.positionTrack.keys;
-    const Segment s = findSegment(node.positionTrack, node.positionCursor, node.positionSpan, frame);
+    const Segment s = findSegment(node.positionTrack, frame);
     if (!s.inside)
         return k[s.index].value;
     const float u = s.u;
@@ -72,14 +65,14 @@ Vector3 Scene::samplePosition(uint32_t nodeIndex, float frame)
             b.value.z * h1 + a.outTangent.z * h2 + a.value.z * h0 + b.inTangent.z * h3};
 }
 
-Quat Scene::sampleRotation(uint32_t nodeIndex, float frame)
+Quat Scene::sampleRotation(uint32_t nodeIndex, float frame) const
 {
     if (frame < 0.0f || !nodes || nodeIndex >= nodeCount ||
         nodes[nodeIndex].rotationTrack.count == 0)
         return {0, 0, 0, 0};
-    SceneNode& node = nodes[nodeIndex];
+    const SceneNode& node = nodes[nodeIndex];
     const RotationKey* k = node.rotationTrack.keys;
-    const Segment s = findSegment(node.rotationTrack, node.rotationCursor, node.rotationSpan, frame);
+    const Segment s = findSegment(node.rotationTrack, frame);
     if (!s.inside)
         return k[s.index].orientation;
     const RotationKey& a = k[s.index];
@@ -102,13 +95,13 @@ Vector3 Scene::sampleScale(uint32_t nodeIndex, float frame) const
     return nodes[nodeIndex].scaleTrack.keys[0].value;
 }
 
-float Scene::sampleRoll(uint32_t nodeIndex, float frame)
+float Scene::sampleRoll(uint32_t nodeIndex, float frame) const
 {
     if (frame < 0.0f || !nodes || nodeIndex >= nodeCount || nodes[nodeIndex].rollTrack.count == 0)
         return 0.0f;
-    SceneNode& node = nodes[nodeIndex];
+    const SceneNode& node = nodes[nodeIndex];
     const RollKey* k = node.rollTrack.keys;
-    const Segment s = findSegment(node.rollTrack, node.rollCursor, node.rollSpan, frame);
+    const Segment s = findSegment(node.rollTrack, frame);
     if (!s.inside)
         return k[s.index].value;
     const float h = smoothStep(s.u);
@@ -119,9 +112,6 @@ void Scene::evaluate(float frame)
 {
     for (uint32_t i = 0; i < nodeCount; ++i) {
         SceneNode& node = nodes[i];
-        node.rollCursor = 0;
-        node.rotationCursor = 0;
-        node.positionCursor = 0;
         switch (node.kind) {
         case NodeKind::ObjectNode:
             if (Mesh* mesh = node.mesh) {
@@ -133,11 +123,8 @@ void Scene::evaluate(float frame)
                 r.m[3][1] = mesh->position.y;
                 r.m[3][2] = mesh->position.z;
                 r.m[3][3] = 1.0f;
-                Matrix4 s = identityMatrix();
-                s.m[0][0] = mesh->scale.x;
-                s.m[1][1] = mesh->scale.y;
-                s.m[2][2] = mesh->scale.z;
-                mesh->worldMatrix = matrixMultiply(s, r);
+                mesh->worldMatrix = matrixMultiply(
+                    scaling(mesh->scale.x, mesh->scale.y, mesh->scale.z), r);
             }
             break;
         case NodeKind::CameraNode:
@@ -188,7 +175,7 @@ void Scene::evaluate(float frame)
 
 void Camera::updateViewMatrix()
 {
-    const Vector3 d = {target.x - position.x, target.y - position.y, target.z - position.z};
+    const Vector3 d = difference(target, position);
     const float length = std::sqrt(lengthSquared(d));
     // A camera on its own target has no direction: it then looks level, not at NaN.
     const float pitch = length == 0.0f ? 0.0f : std::asin(d.y / length);

@@ -14,6 +14,39 @@ Matrix4 identityMatrix()
     return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 }
 
+Matrix4 translation(float x, float y, float z)
+{
+    Matrix4 m = identityMatrix();
+    m.m[3][0] = x;
+    m.m[3][1] = y;
+    m.m[3][2] = z;
+    return m;
+}
+
+Matrix4 scaling(float x, float y, float z)
+{
+    Matrix4 m = identityMatrix();
+    m.m[0][0] = x;
+    m.m[1][1] = y;
+    m.m[2][2] = z;
+    return m;
+}
+
+Vector3 difference(Vector3 a, Vector3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+Vector3 scaled(Vector3 v, float s)
+{
+    return {v.x * s, v.y * s, v.z * s};
+}
+
+Vector3 sum(Vector3 a, Vector3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+
 float lengthSquared(Vector3 v)
 {
     return v.x * v.x + v.y * v.y + v.z * v.z;

@@ -18,6 +18,15 @@ struct Matrix4 {
 };
 
 Matrix4 identityMatrix();
+// The identity with (x, y, z, 1) as its fourth row.
+Matrix4 translation(float x, float y, float z);
+// The identity with x, y, z on the diagonal.
+Matrix4 scaling(float x, float y, float z);
+
+// a - b, v * s and a + b, per component.
+Vector3 difference(Vector3 a, Vector3 b);
+Vector3 scaled(Vector3 v, float s);
+Vector3 sum(Vector3 a, Vector3 b);
 
 float lengthSquared(Vector3 v);
 // A zero quaternion has length 1, so callers never divide by zero.

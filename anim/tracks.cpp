@@ -17,26 +17,6 @@ uint32_t frameOf(const Key& key)
     return static_cast<uint32_t>(key.frame);
 }
 
-float frameValue(const Key& key)
-{
-    return static_cast<float>(frameOf(key));
-}
-
-Vector3 difference(Vector3 a, Vector3 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-Vector3 scaled(Vector3 v, float s)
-{
-    return {v.x * s, v.y * s, v.z * s};
-}
-
-Vector3 sum(Vector3 a, Vector3 b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
 Quat scaled(Quat q, float s)
 {
     return {q.w * s, q.x * s, q.y * s, q.z * s};

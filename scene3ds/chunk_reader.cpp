@@ -35,8 +35,9 @@ const ChunkRow ChunkTable[CHUNK_ROW_COUNT] = {
     // Materials.
     {0xA000, readMaterialName}, {0xA010, readColourBlock}, {0xA020, readColourBlock},
     {0xA030, readColourBlock}, {0xA040, readColourBlock}, {0xA041, readColourBlock},
-    {0xA050, readColourBlock}, {0xA081, readTwoSidedBlock}, {0xA085, readWireframeBlock},
-    {0xA200, readMapBlock}, {0xA210, readMapBlock}, {0xA300, readMapFileName},
+    {0xA050, readColourBlock}, {0xA081, readMaterialFlagBlock},
+    {0xA085, readMaterialFlagBlock}, {0xA200, readMapBlock}, {0xA210, readMapBlock},
+    {0xA300, readMapFileName},
     // Keyframer.
     {0xB002, readNodeBlock}, {0xB003, readNodeBlock}, {0xB004, readNodeBlock},
     {0xB005, readNodeBlock}, {0xB006, readNodeBlock}, {0xB008, readFrameRange},
@@ -108,10 +109,12 @@ int32_t currentIndex(const LoadState& state, ElementKind kind)
     return index >= 0 && static_cast<uint32_t>(index) < elementCount(state, kind) ? index : -1;
 }
 
+// A valid index implies the filling pass, so the scene is set.
 template <class T>
-T* elementAt(T* array, int32_t index)
+T* currentElement(const LoadState& state, T* Scene::*array, ElementKind kind)
 {
-    return index >= 0 ? &array[index] : nullptr;
+    const int32_t index = currentIndex(state, kind);
+    return index >= 0 ? &(state.scene->*array)[index] : nullptr;
 }
 
 template <class T>
@@ -149,29 +152,27 @@ bool startElement(LoadState& state, ElementKind kind)
 
 Mesh* currentMesh(const LoadState& state)
 {
-    return elementAt(state.scene ? state.scene->meshes : nullptr, currentIndex(state, MeshElement));
+    return currentElement(state, &Scene::meshes, MeshElement);
 }
 
 Light* currentLight(const LoadState& state)
 {
-    return elementAt(state.scene ? state.scene->lights : nullptr, currentIndex(state, LightElement));
+    return currentElement(state, &Scene::lights, LightElement);
 }
 
 Camera* currentCamera(const LoadState& state)
 {
-    return elementAt(state.scene ? state.scene->cameras : nullptr,
-                     currentIndex(state, CameraElement));
+    return currentElement(state, &Scene::cameras, CameraElement);
 }
 
 Material* currentMaterial(const LoadState& state)
 {
-    return elementAt(state.scene ? state.scene->materials : nullptr,
-                     currentIndex(state, MaterialElement));
+    return currentElement(state, &Scene::materials, MaterialElement);
 }
 
 SceneNode* currentNode(const LoadState& state)
 {
-    return elementAt(state.scene ? state.scene->nodes : nullptr, currentIndex(state, NodeElement));
+    return currentElement(state, &Scene::nodes, NodeElement);
 }
 
 bool readU16(FILE* stream, uint16_t& value)
@@ -179,7 +180,7 @@ bool readU16(FILE* stream, uint16_t& value)
     unsigned char bytes[2];
     if (std::fread(bytes, 1, 2, stream) != 2)
         return false;
-    value = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    value = littleU16(bytes);
     return true;
 }
 
@@ -188,7 +189,7 @@ bool readU32(FILE* stream, uint32_t& value)
     unsigned char bytes[4];
     if (std::fread(bytes, 1, 4, stream) != 4)
         return false;
-    value = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    value = littleU16(bytes) | static_cast<uint32_t>(littleU16(bytes + 2)) << 16;
     return true;
 }
 
@@ -257,7 +258,7 @@ int loadSceneFromStream(FILE* stream, uint32_t size, Scene& scene)
     std::fseek(stream, start, SEEK_SET);
     walkChunks(state, end);
 
-    linkScene(scene, state.endFrame);
+    linkScene(scene);
     return 1;
 }
 

@@ -21,7 +21,6 @@ struct LoadState {
     int32_t nodeKind = 0;
     uint16_t colourContext = 0;                      // which field the next colour fills
     uint16_t mapContext = 0;                         // which map name the next file name fills
-    uint32_t endFrame = 0;
     int32_t nodeId = -1;
     int depth = 0;                                   // nesting of the walk in progress
 };
@@ -54,7 +53,12 @@ Camera* currentCamera(const LoadState& state);
 Material* currentMaterial(const LoadState& state);
 SceneNode* currentNode(const LoadState& state);
 
-// Little-endian reads; false on a short read.
+// Little-endian: from bytes in memory, and reads from the stream that are false on a
+// short read.
+inline uint16_t littleU16(const unsigned char* bytes)
+{
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
 bool readU16(FILE* stream, uint16_t& value);
 bool readU32(FILE* stream, uint32_t& value);
 bool readFloats(FILE* stream, float* values, int count);
@@ -72,8 +76,6 @@ uint32_t recordsThatFit(FILE* stream, long end, uint32_t count, uint32_t recordS
 Vector3 convertPoint(const float p[3]);
 // Every vertex position p becomes p * m, with p = (x, y, z, 1) and no division by w.
 void transformMesh(Mesh& mesh, const Matrix4& m);
-// The identity with (x, y, z, 1) as its fourth row.
-Matrix4 translation(float x, float y, float z);
 
 // Passes over the chunk and all it holds. Also serves the chunks whose data the format
 // reads and drops (smoothing groups, a few light and map parameters): the walker seeks to
@@ -93,8 +95,8 @@ void readObjectMatrix(LoadState& state, uint16_t id, long chunkEnd);
 // Materials, colours and percentages.
 void readMaterialName(LoadState& state, uint16_t id, long chunkEnd);
 void readColourBlock(LoadState& state, uint16_t id, long chunkEnd);
-void readTwoSidedBlock(LoadState& state, uint16_t id, long chunkEnd);
-void readWireframeBlock(LoadState& state, uint16_t id, long chunkEnd);
+// The two-sided and wireframe blocks: each sets its flag on the current material.
+void readMaterialFlagBlock(LoadState& state, uint16_t id, long chunkEnd);
 void readMapBlock(LoadState& state, uint16_t id, long chunkEnd);
 void readFloatColour(LoadState& state, uint16_t id, long chunkEnd);
 void readByteColour(LoadState& state, uint16_t id, long chunkEnd);
@@ -120,4 +122,4 @@ void readScaleTrack(LoadState& state, uint16_t id, long chunkEnd);
 void readRollTrack(LoadState& state, uint16_t id, long chunkEnd);
 
 // Linking after the filling pass.
-void linkScene(Scene& scene, uint32_t endFrame);
+void linkScene(Scene& scene);

@@ -130,7 +130,7 @@ void readFrameRange(LoadState& state, uint16_t, long)
     uint32_t start;
     uint32_t end;
     if (readU32(state.stream, start) && readU32(state.stream, end) && !state.counting)
-        state.endFrame = end;
+        state.scene->endFrame = end;
 }
 
 void readNodeId(LoadState& state, uint16_t, long)

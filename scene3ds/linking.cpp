@@ -1,4 +1,4 @@
-// After the filling pass: end frame, normals and index lists, prepared tracks, two colour
+// After the filling pass: normals and index lists, prepared tracks, two colour
 // overrides, material links and the node hierarchy.
 #include "scene3ds/chunks.h"
 
@@ -40,15 +40,15 @@ void computeNormals(Mesh& mesh)
         const Vector3 p = mesh.vertices[v[0]].position;
         const Vector3 q = mesh.vertices[v[1]].position;
         const Vector3 r = mesh.vertices[v[2]].position;
-        const Vector3 a = {r.x - p.x, r.y - p.y, r.z - p.z};
-        const Vector3 b = {q.x - p.x, q.y - p.y, q.z - p.z};
+        const Vector3 a = difference(r, p);
+        const Vector3 b = difference(q, p);
         face.normal = normalized(
             {a.z * b.y - a.y * b.z, a.x * b.z - a.z * b.x, a.y * b.x - a.x * b.y});
         for (int corner = 0; corner < 3; ++corner) {
             if ((corner > 0 && v[corner] == v[0]) || (corner == 2 && v[2] == v[1]))
                 continue;
-            Vector3& sum = mesh.vertices[v[corner]].normal;
-            sum = {sum.x + face.normal.x, sum.y + face.normal.y, sum.z + face.normal.z};
+            Vector3& normal = mesh.vertices[v[corner]].normal;
+            normal = sum(normal, face.normal);
         }
     }
     for (uint32_t j = 0; j < mesh.vertexCount; ++j)
@@ -71,9 +71,8 @@ void buildIndexList(Mesh& mesh)
 
 }  // namespace
 
-void linkScene(Scene& scene, uint32_t endFrame)
+void linkScene(Scene& scene)
 {
-    scene.endFrame = endFrame;
     for (uint32_t i = 0; i < scene.meshCount; ++i) {
         Mesh& mesh = scene.meshes[i];
         dropFacesOutsideVertices(mesh);

@@ -13,6 +13,7 @@ constexpr uint16_t TRANSPARENCY_CONTEXT = 0xA050;
 constexpr uint16_t LIGHT_CONTEXT = 0x4600;
 constexpr uint16_t TEXTURE_MAP_CONTEXT = 0xA200;
 constexpr uint16_t OPACITY_MAP_CONTEXT = 0xA210;
+constexpr uint16_t TWO_SIDED_BLOCK = 0xA081;
 
 // Stores a colour where the context says and clears the context.
 void storeColour(LoadState& state, D3DCOLORVALUE colour)
@@ -41,12 +42,6 @@ void storeColour(LoadState& state, D3DCOLORVALUE colour)
     state.colourContext = 0;
 }
 
-void setMaterialFlag(LoadState& state, uint32_t flag)
-{
-    if (Material* material = currentMaterial(state))
-        material->flags |= flag;
-}
-
 }  // namespace
 
 void setLightContext(LoadState& state)
@@ -70,15 +65,11 @@ void readColourBlock(LoadState& state, uint16_t id, long chunkEnd)
     walkChunks(state, chunkEnd);
 }
 
-void readTwoSidedBlock(LoadState& state, uint16_t, long chunkEnd)
+void readMaterialFlagBlock(LoadState& state, uint16_t id, long chunkEnd)
 {
-    setMaterialFlag(state, MaterialFlags::TwoSided);
-    walkChunks(state, chunkEnd);
-}
-
-void readWireframeBlock(LoadState& state, uint16_t, long chunkEnd)
-{
-    setMaterialFlag(state, MaterialFlags::Wireframe);
+    if (Material* material = currentMaterial(state))
+        material->flags |= id == TWO_SIDED_BLOCK ? MaterialFlags::TwoSided
+                                                 : MaterialFlags::Wireframe;
     walkChunks(state, chunkEnd);
 }
 

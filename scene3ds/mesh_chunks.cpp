@@ -11,21 +11,7 @@ constexpr uint32_t VERTEX_RECORD = 12;
 constexpr uint32_t FACE_RECORD = 8;
 constexpr uint32_t TEXCOORD_RECORD = 8;
 
-uint16_t littleU16(const unsigned char* bytes)
-{
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
 }  // namespace
-
-Matrix4 translation(float x, float y, float z)
-{
-    Matrix4 m = identityMatrix();
-    m.m[3][0] = x;
-    m.m[3][1] = y;
-    m.m[3][2] = z;
-    return m;
-}
 
 void transformMesh(Mesh& mesh, const Matrix4& m)
 {

@@ -119,6 +119,11 @@ struct Key {
     float tension = 0;
 };
 
+inline float frameValue(const Key& key)
+{
+    return static_cast<float>(static_cast<uint32_t>(key.frame));
+}
+
 struct PositionKey : Key {
     Vector3 inTangent = {0, 0, 0};
     Vector3 outTangent = {0, 0, 0};
@@ -179,13 +184,6 @@ struct SceneNode {
     Track<RotationKey> rotationTrack;
     Track<ScaleKey> scaleTrack;
     Track<RollKey> rollTrack;
-    // Evaluation state: the key starting the current segment and its frame span.
-    uint32_t positionCursor = 0;
-    uint32_t rotationCursor = 0;
-    uint32_t rollCursor = 0;
-    float positionSpan[2] = {0, 0};
-    float rotationSpan[2] = {0, 0};
-    float rollSpan[2] = {0, 0};
 };
 
 struct Scene {
@@ -206,10 +204,10 @@ struct Scene {
 
     // Poses the scene at a frame; allocates nothing (anim/evaluate.cpp).
     void evaluate(float frame);
-    Vector3 samplePosition(uint32_t nodeIndex, float frame);
-    Quat sampleRotation(uint32_t nodeIndex, float frame);
+    Vector3 samplePosition(uint32_t nodeIndex, float frame) const;
+    Quat sampleRotation(uint32_t nodeIndex, float frame) const;
     Vector3 sampleScale(uint32_t nodeIndex, float frame) const;
-    float sampleRoll(uint32_t nodeIndex, float frame);
+    float sampleRoll(uint32_t nodeIndex, float frame) const;
 
     Mesh* meshes = nullptr;
     uint32_t meshCount = 0;
