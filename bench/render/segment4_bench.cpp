@@ -14,17 +14,21 @@
 
 namespace {
 
-// The stand-in data, made once in a folder of its own, which becomes the working directory.
+// The stand-in data, made once in a folder of its own, which becomes the working directory
+// and is removed when the run ends.
 const std::string& standInData()
 {
-    static const std::string folder = [] {
-        const std::string path =
+    static const struct Folder {
+        std::string path =
             (std::filesystem::temp_directory_path() / ("vesk-render-bench-" + std::to_string(getpid()))).string();
-        writeShowData(path);
-        std::filesystem::current_path(path);
-        return path;
-    }();
-    return folder;
+        Folder()
+        {
+            writeShowData(path);
+            std::filesystem::current_path(path);
+        }
+        ~Folder() { std::filesystem::remove_all(path); }
+    } folder;
+    return folder.path;
 }
 
 double childCpuSeconds()
