@@ -1,5 +1,7 @@
 #include "assets/datapack.h"
 
+#include "platform/regular_file.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -113,7 +115,7 @@ static uint32_t readU32(FILE* stream)
 FILE* openPackEntry(const char* packPath, const PackEntry* directory, const char* name,
                     uint32_t* size)
 {
-    FILE* stream = std::fopen(packPath, "rb");
+    FILE* stream = openRegularFile(packPath);
     if (!stream)
         return nullptr;
     // N beyond the built-in table is treated as the table's length.

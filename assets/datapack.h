@@ -20,6 +20,7 @@ inline constexpr const char* DataPack = "datas.pac";
 int32_t findPackEntry(const char* name, const PackEntry* directory, int32_t count);
 
 // Opens `packPath` positioned at the entry's first data byte and writes its size;
-// null when the pack cannot be opened or the name is not in the rows the pack covers.
+// null when the pack is not a regular file that opens or the name is not in the rows the
+// pack covers.
 FILE* openPackEntry(const char* packPath, const PackEntry* directory, const char* name,
                     uint32_t* size);

@@ -5,7 +5,6 @@
 #include "platform/win32.h"
 
 #include <cstdlib>
-#include <limits>
 
 Image16* loadImage16(const char* packPath, const PackEntry* directory, const char* name, bool is565)
 {
@@ -29,8 +28,12 @@ Image16* loadImage16(const char* packPath, const PackEntry* directory, const cha
 
     jpeg_decompress_struct info;
     jpeg_error_mgr errors;
-    // No size cap: the caller knows the pictures it asks for, so this cannot fail.
-    startDecompress(info, errors, stream, std::numeric_limits<JDIMENSION>::max());
+    if (!startDecompress(info, errors, stream, name)) {
+        std::fclose(stream);
+        *width = 0;
+        *height = 0;
+        return nullptr;
+    }
     *width = info.image_width;
     *height = info.image_height;
 

@@ -1,12 +1,27 @@
 #include "assets/jpeg_decode.h"
 
-bool startDecompress(jpeg_decompress_struct& info, jpeg_error_mgr& errors, FILE* stream, JDIMENSION maxSide)
+#include "platform/win32.h"
+
+// The library's own end for a fatal error, except that the process ends through the show's
+// exit, which stops the sound before anything it plays from is destroyed.
+[[noreturn]] static void endOnFatalError(j_common_ptr info)
+{
+    (*info->err->output_message)(info);
+    ExitProcess(1);
+}
+
+bool startDecompress(jpeg_decompress_struct& info, jpeg_error_mgr& errors, FILE* stream, const char* name)
 {
     info.err = jpeg_std_error(&errors);
+    errors.error_exit = endOnFatalError;
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, stream);
     jpeg_read_header(&info, TRUE);
-    if (info.image_width > maxSide || info.image_height > maxSide) {
+    if (info.image_width > MAX_PICTURE_SIDE || info.image_height > MAX_PICTURE_SIDE) {
+        char text[160];
+        std::snprintf(text, sizeof text, "picture of %ux%u pixels, larger than the %ux%u the show takes",
+                      info.image_width, info.image_height, MAX_PICTURE_SIDE, MAX_PICTURE_SIDE);
+        MessageBoxA(nullptr, text, name, MB_OK);
         jpeg_destroy_decompress(&info);
         return false;
     }

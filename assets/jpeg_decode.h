@@ -4,9 +4,15 @@
 #include <cstdio>
 #include <jpeglib.h>
 
-// Reads the header and starts decompression with the library's defaults; false, with the
-// decompressor destroyed, for a picture wider or taller than maxSide.
-bool startDecompress(jpeg_decompress_struct& info, jpeg_error_mgr& errors, FILE* stream, JDIMENSION maxSide);
+// Larger pictures and maps are refused before anything is allocated: the show's are at most
+// 320x240, and a header of a few bytes could otherwise ask for gigabytes.
+constexpr JDIMENSION MAX_PICTURE_SIDE = 4096;
+
+// Reads the header and starts decompression with the library's defaults. A picture the
+// library cannot decode ends the process with the library's message and status 1, through
+// ExitProcess. False, with the decompressor destroyed, after a message naming `name`, for a
+// picture wider or taller than MAX_PICTURE_SIDE.
+bool startDecompress(jpeg_decompress_struct& info, jpeg_error_mgr& errors, FILE* stream, const char* name);
 
 // Where a pixel's samples sit in a decoded row, red first: a grey picture's one sample
 // stands for all three channels, so nothing is read past the pixel.

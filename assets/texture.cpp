@@ -3,18 +3,14 @@
 #include "assets/datapack.h"
 #include "assets/jpeg_decode.h"
 #include "platform/pixel_layout.h"
+#include "platform/regular_file.h"
 #include "platform/win32.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace {
-
-// Larger pictures or maps are refused rather than allocated: the show's are at most 320x240,
-// and a hostile header could otherwise ask for gigabytes.
-constexpr JDIMENSION MAX_PICTURE_SIDE = 4096;
 
 void showLoadError(const char* name)
 {
@@ -29,13 +25,7 @@ FILE* openLooseFile(const char* name)
     if (!name || !*name || std::strchr(name, '/') || std::strchr(name, '\\') ||
         std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
         return nullptr;
-    FILE* file = std::fopen(name, "rb");
-    struct stat status {};
-    if (file && (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode))) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
+    return openRegularFile(name);
 }
 
 // Locks a whole surface, retrying while it is still drawing.
@@ -177,7 +167,7 @@ HRESULT Texture::decodeJpegFromPack(const char* name)
     }
     jpeg_decompress_struct info;
     jpeg_error_mgr errors;
-    if (!startDecompress(info, errors, stream, MAX_PICTURE_SIDE)) {
+    if (!startDecompress(info, errors, stream, name)) {
         std::fclose(stream);
         return E_FAIL;
     }
@@ -398,7 +388,7 @@ HRESULT Texture::loadAlphaMap(const char* path)
     }
     jpeg_decompress_struct info;
     jpeg_error_mgr errors;
-    if (!startDecompress(info, errors, file, MAX_PICTURE_SIDE)) {
+    if (!startDecompress(info, errors, file, path)) {
         std::fclose(file);
         return 0;
     }
@@ -414,9 +404,10 @@ HRESULT Texture::loadAlphaMap(const char* path)
         rows[i] = samples.data() + i * rowBytes;
     while (info.output_scanline < mapHeight)
         jpeg_read_scanlines(&info, rows.data() + info.output_scanline, mapHeight - info.output_scanline);
-    std::fclose(file);
+    // Finishing reads on to the end marker, so the file stays open until then.
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    std::fclose(file);
 
     // The map is laid over the whole surface as the blit laid the picture: 1:1 when surface,
     // picture and map agree, stretched by nearest neighbour otherwise, never read outside.

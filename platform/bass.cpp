@@ -1,14 +1,16 @@
 #include "platform/bass.h"
 
 #include "platform/backend.h"
+#include "platform/regular_file.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <cstdlib>
 #include <libopenmpt/libopenmpt.hpp>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -31,6 +33,12 @@ struct Mixer {
 
 Mixer mixer;
 
+// However the process ends (ExitProcess, a library's own exit on a fatal error, the display's
+// connection lost), the output's thread stops before the mixer it renders from is destroyed:
+// registered after the mixer was built, this runs before the mixer's destructor.
+void stopOutputAtExit() { BASS_Free(); }
+[[maybe_unused]] const int stopsAtExit = std::atexit(stopOutputAtExit);
+
 struct OutputLock {
     explicit OutputLock(platform::AudioOutput* output) : output(output)
     {
@@ -44,6 +52,19 @@ struct OutputLock {
     }
     platform::AudioOutput* output;
 };
+
+// The whole file; throws when it cannot be read or held.
+std::vector<char> readAll(FILE* file)
+{
+    std::vector<char> bytes;
+    char block[65536];
+    size_t read = 0;
+    while ((read = std::fread(block, 1, sizeof block, file)) > 0)
+        bytes.insert(bytes.end(), block, block + read);
+    if (std::ferror(file))
+        throw std::runtime_error("read error");
+    return bytes;
+}
 
 }  // namespace
 
@@ -62,17 +83,20 @@ HMUSIC BASS_MusicLoad(BOOL fromMemory, const void* file, DWORD, DWORD, DWORD)
 {
     if (!mixer.output || fromMemory || !file)
         return 0;
-    std::ifstream stream(static_cast<const char*>(file), std::ios::binary);
+    FILE* stream = openRegularFile(static_cast<const char*>(file));
     if (!stream)
         return 0;
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
     std::unique_ptr<openmpt::module> module;
     try {
+        const std::vector<char> bytes = readAll(stream);
         std::ostringstream quiet;
         module = std::make_unique<openmpt::module>(bytes, quiet);
     } catch (const std::exception&) {
-        return 0;
+        module = nullptr;
     }
+    std::fclose(stream);
+    if (!module)
+        return 0;
     module->set_repeat_count(-1);
     OutputLock lock(mixer.output);
     const HMUSIC handle = mixer.nextHandle++;

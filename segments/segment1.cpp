@@ -1,10 +1,11 @@
 #include "segments/segment1.h"
 
 #include "segments/frame_pixels.h"
+#include "segments/sized_picture.h"
 
 void Segment1::load()
 {
-    picture = loadImage16(DataPack, PackDirectory, "MIRE.JPG", display->is565);
+    picture = loadSizedPicture(*display, "MIRE.JPG", 320, 240);
     splitPlanes(picture, *display, redPlane, greenPlane, bluePlane);
 }
 
