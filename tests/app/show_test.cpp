@@ -6,11 +6,18 @@
 #include "tests/support/allocation_counter.h"
 #include "tests/support/show_harness.h"
 
+#include "tests/support/processes.h"
+#include "tools/common/files.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -195,3 +202,138 @@ TEST(ShowDeathTest, NoSoundOutputEndsWithTheModuleMessage)
     options.audio = false;
     expectShowExits(0, "^Error: Impossible to play the module : \nDevice Busy \\(WinAmp \\?\\)\n$", options);
 }
+
+namespace {
+
+// One damaged or hostile input: what is done to a fresh copy of the stand-in data, then how
+// the show must end (the run reaching Escape exits with playedOn) and what standard error
+// must show and must not.
+struct HostileCase {
+    const char* name;
+    std::function<void()> damage;
+    int exitCode;
+    const char* messages;  // regular expression
+    const char* never = nullptr;
+};
+
+constexpr int playedOn = 10;
+
+const std::string& standInData()
+{
+    static const std::string folder = [] {
+        const std::string made = std::filesystem::absolute(freshDirectory("hostile-stand-in")).string();
+        writeShowData(made);
+        return made;
+    }();
+    return folder;
+}
+
+std::vector<uint8_t> packEntry(const std::string& name) { return readPackEntries("datas.pac").at(name); }
+
+void replaceEntry(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    PackContents entries = readPackEntries("datas.pac");
+    entries[name] = bytes;
+    writeTestPack("datas.pac", entries);
+}
+
+void replaceFile(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    if (!writeFile(name, bytes))
+        throw std::runtime_error("cannot write " + name);
+}
+
+void replaceWithFifo(const std::string& name)
+{
+    std::filesystem::remove(name);
+    if (mkfifo(name.c_str(), 0600) != 0)
+        throw std::runtime_error("cannot make a FIFO " + name);
+}
+
+void replaceWithFolder(const std::string& name)
+{
+    std::filesystem::remove(name);
+    std::filesystem::create_directory(name);
+}
+
+void cutPack(uintmax_t size) { std::filesystem::resize_file("datas.pac", size); }
+
+std::vector<uint8_t> smallPicture(int width, int height) { return flatJpeg(width, height, 200, 40, 90); }
+
+const char* const alphaMap = "MAT12A.JPG";  // the loose map the stand-in scene's material names
+constexpr uint32_t mireAt = 1310832;        // the test card's row in the directory
+constexpr uint32_t lastEntryAt = 1436551;
+
+const HostileCase hostileCases[] = {
+    // Pictures smaller than their segment takes are let go like missing ones.
+    {"TestCard16x16", [] { replaceEntry("MIRE.JPG", smallPicture(16, 16)); }, playedOn,
+     "^MIRE.JPG: picture of 16x16 pixels, where the show takes 320 wide and 240 or more tall\n$"},
+    {"TestCard1x1", [] { replaceEntry("MIRE.JPG", smallPicture(1, 1)); }, playedOn, "^MIRE.JPG: picture of 1x1 pixels"},
+    {"TestCard640x60", [] { replaceEntry("MIRE.JPG", smallPicture(640, 60)); }, playedOn, "^MIRE.JPG: picture of 640x60 pixels"},
+    {"TestCard80x480", [] { replaceEntry("MIRE.JPG", smallPicture(80, 480)); }, playedOn, "^MIRE.JPG: picture of 80x480 pixels"},
+    {"ShortFrame", [] { replaceEntry("TUBLO0004.JPG", smallPicture(200, 100)); }, playedOn, "^TUBLO0004.JPG: picture of 200x100 pixels"},
+    // Sizes a header declares beyond any the show takes are refused before anything is allocated.
+    {"TestCardDeclared30000x30000", [] { replaceEntry("MIRE.JPG", withDeclaredSize(packEntry("MIRE.JPG"), 30000, 30000)); },
+     playedOn, "^MIRE.JPG: picture of 30000x30000 pixels, larger than the 4096x4096 the show takes\n$"},
+    {"FrameDeclared65500x65500", [] { replaceEntry("TUBLO0003.JPG", withDeclaredSize(packEntry("TUBLO0003.JPG"), 65500, 65500)); },
+     playedOn, "^TUBLO0003.JPG: picture of 65500x65500 pixels, larger"},
+    {"TextureDeclared65500x8", [] { replaceEntry("KORVELINS.JPG", withDeclaredSize(packEntry("KORVELINS.JPG"), 65500, 8)); },
+     playedOn, "^KORVELINS.JPG: picture of 65500x8 pixels, larger"},
+    {"AlphaMapDeclared8x30000", [] { replaceFile(alphaMap, withDeclaredSize(readBytes(alphaMap), 8, 30000)); },
+     playedOn, "^MAT12A.JPG: picture of 8x30000 pixels, larger than the 4096x4096 the show takes\n$"},
+    // The alpha map is read to its end marker before its file is closed.
+    {"AlphaMapLongCommentAtTheEnd", [] { replaceFile(alphaMap, withCommentBeforeEnd(readBytes(alphaMap), 9000)); },
+     playedOn, "^$", "Premature end"},
+    // Files that are not regular files are refused at once, never read or waited on.
+    {"ModuleIsAFolder", [] { replaceWithFolder("Musiques.mo3"); }, playedOn, "^$"},
+    {"ModuleIsAFifo", [] { replaceWithFifo("Musiques.mo3"); }, playedOn, "^$"},
+    {"AlphaMapIsAFifo", [] { replaceWithFifo(alphaMap); }, playedOn, "^z: error while loading: MAT12A.JPG\n$"},
+    {"AlphaMapIsAFolder", [] { replaceWithFolder(alphaMap); }, playedOn, "^z: error while loading: MAT12A.JPG\n$"},
+    {"PackIsAFifo", [] { replaceWithFifo("datas.pac"); }, playedOn, "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$"},
+    {"PackIsAFolder", [] { replaceWithFolder("datas.pac"); }, playedOn, "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$"},
+    // Pictures the library cannot decode end the show with its message.
+    {"CorruptTexture", [] { replaceEntry("KORVELINS.JPG", {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x02, 0x12, 0x34}); }, 1, "JPEG|Bogus|marker"},
+    {"CorruptAlphaMap", [] { replaceFile(alphaMap, {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x03, 0xFF}); }, 1, "JPEG|Bogus|marker|Huffman"},
+    // The pack cut short anywhere: an entry with no bytes at all ends the show with the
+    // library's message; one cut inside its scans decodes with a warning.
+    {"PackEmpty", [] { cutPack(0); }, playedOn, "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$"},
+    {"PackCutInItsCount", [] { cutPack(2); }, playedOn, "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$"},
+    {"PackCutAfterItsCount", [] { cutPack(4); }, 1, "^Empty input file\n$"},
+    {"PackCutInTheTestCardsSize", [] { cutPack(mireAt + 2); }, 1, "^Empty input file\n$"},
+    {"PackCutInTheTestCardsHeader", [] { cutPack(mireAt + 4 + 60); }, 1, "Premature end of JPEG file"},
+    {"PackCutInTheLastEntry", [] { cutPack(lastEntryAt + 4 + 2000); }, playedOn, "^Premature end of JPEG file\n$"},
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
+class HostileInputDeathTest : public testing::TestWithParam<HostileCase> {};
+
+}  // namespace
+
+TEST_P(HostileInputDeathTest, EndsAsTheShowShouldWithoutAFault)
+{
+    const HostileCase& c = GetParam();
+    const std::string data = standInData();
+    ScratchDirectory folder(currentTestName());
+    for (const auto& file : std::filesystem::directory_iterator(data))
+        std::filesystem::copy(file.path(), file.path().filename());
+    c.damage();
+    platform::HeadlessOptions options;
+    options.fps = 4;  // past the last segment's start in few frames
+    using testing::HasSubstr;
+    using testing::Not;
+    const testing::Matcher<const std::string&> output =
+        testing::AllOf(testing::ContainsRegex(c.messages), Not(HasSubstr("Sanitizer")), Not(HasSubstr("runtime error")),
+                       Not(HasSubstr(c.never ? c.never : "\n\n")));
+    EXPECT_EXIT(
+        {
+            alarm(120);  // a run that hangs is killed and fails
+            ShowRun show(options);
+            show.escapeAt = 45.0f;
+            std::exit(show.run() + playedOn);
+        },
+        testing::ExitedWithCode(c.exitCode), output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileInputDeathTest, testing::ValuesIn(hostileCases),
+                         [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });

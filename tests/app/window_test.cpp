@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <thread>
 #include <unistd.h>
 
@@ -29,8 +30,21 @@ public:
     // process number comes round again keeps a later server off that display.
     ~Xvfb()
     {
-        kill(server, SIGTERM);
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitForExit(server, 5.0);
+        }
+    }
+    // The server gone at once, as when its session ends under the clients; the lock file and
+    // socket it leaves are removed so that the next server can take the display.
+    void lose()
+    {
+        kill(server, SIGKILL);
         waitForExit(server, 5.0);
+        server = 0;
+        const std::string number = display.substr(1);
+        std::filesystem::remove("/tmp/.X" + number + "-lock");
+        std::filesystem::remove("/tmp/.X11-unix/X" + number);
     }
     bool ready() const { return runCommand("DISPLAY=" + display + " xdpyinfo >/dev/null") == 0; }
     std::string run(const std::string& command) const
@@ -45,6 +59,41 @@ public:
 private:
     pid_t server;
 };
+
+// The viewer with SDL's disk driver pausing only a millisecond between blocks, so that the
+// sound thread renders most of the time and any exit races it; leak checking off as above.
+pid_t startViewer(const Xvfb& x)
+{
+    std::filesystem::remove("audio.raw");
+    return startCommand("env DISPLAY=" + x.display +
+                        " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw SDL_DISKAUDIODELAY=1"
+                        " ASAN_OPTIONS=detect_leaks=0 " + bin + "/veskviewer 2>viewer.log");
+}
+
+// Sound reaches the disk driver once the display is built and the show set up.
+bool waitForSound()
+{
+    for (int i = 0; i < 600; ++i) {
+        std::error_code missing;
+        if (std::filesystem::file_size("audio.raw", missing) > 0 && !missing)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::string waitForWindow(const Xvfb& x)
+{
+    std::string window;
+    for (int i = 0; i < 200 && window.empty(); ++i) {
+        window = x.run("xdotool search --name '^VeskViewer$'");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return window;
+}
+
+// Runs enough for a fault that strikes one exit in a few to show every time.
+constexpr int exitRuns = 12;
 
 }  // namespace
 
@@ -62,12 +111,7 @@ TEST(Window, ShowsTheTestCardAndEndsOnEscape)
     const pid_t viewer = startCommand("env DISPLAY=" + x.display +
                                       " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw ASAN_OPTIONS=detect_leaks=0 " + bin +
                                       "/veskviewer ignored arguments 2>viewer.log");
-    std::string window;
-    for (int i = 0; i < 100 && window.empty(); ++i) {
-        window = x.run("xdotool search --name '^VeskViewer$'");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_FALSE(window.empty()) << readFile("viewer.log");
+    ASSERT_FALSE(waitForWindow(x).empty()) << readFile("viewer.log");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // well inside the test card's 8 s
 
     x.run("import -window root -depth 8 rgb:shot.rgb");
@@ -101,4 +145,38 @@ TEST(Window, ShowsTheTestCardAndEndsOnEscape)
     const std::string audio = readFile("audio.raw");
     ASSERT_GT(audio.size(), 44100u);
     EXPECT_NE(audio.find_first_not_of('\0'), std::string::npos) << "the disk driver received only silence";
+}
+
+TEST(Window, AFatalPictureErrorStopsTheSoundBeforeTheProcessEnds)
+{
+    ScratchDirectory folder(currentTestName());
+    // The music starts with the test card; the next picture ends the show while it plays.
+    writeShowData(".", {{"TUBLOPIC.JPG", {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x02, 0x12, 0x34}}});
+    Xvfb x;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    for (int run = 0; run < exitRuns; ++run) {
+        const pid_t viewer = startViewer(x);
+        EXPECT_EQ(waitForExit(viewer, 60.0), 1) << "run " << run << "\n" << readFile("viewer.log");
+        const std::string log = readFile("viewer.log");
+        EXPECT_NE(log.find("JPEG"), std::string::npos) << log;  // the library's message
+        ASSERT_EQ(log.find("Sanitizer"), std::string::npos) << "run " << run << "\n" << log;
+    }
+}
+
+TEST(Window, ALostDisplayStopsTheSoundBeforeTheProcessEnds)
+{
+    ScratchDirectory folder(currentTestName());
+    writeShowData(".");
+    for (int run = 0; run < exitRuns; ++run) {
+        Xvfb x;
+        ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+        const pid_t viewer = startViewer(x);
+        ASSERT_TRUE(waitForSound()) << readFile("viewer.log");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the music playing
+        x.lose();
+        // The connection's loss ends the process through the X library's exit.
+        EXPECT_NE(waitForExit(viewer, 60.0), -1) << "run " << run << ": still running\n" << readFile("viewer.log");
+        const std::string log = readFile("viewer.log");
+        ASSERT_EQ(log.find("Sanitizer"), std::string::npos) << "run " << run << "\n" << log;
+    }
 }

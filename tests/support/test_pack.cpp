@@ -30,6 +30,34 @@ std::vector<uint8_t> gradientPicture(int width, int height)
     return rgb;
 }
 
+std::vector<uint8_t> withDeclaredSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height)
+{
+    // Markers from the start of image on: FF, type, then a big-endian length for all but the
+    // start marker; the frame headers (C0 to C3) hold the height, then the width.
+    for (size_t at = 2; at + 9 <= jpeg.size() && jpeg[at] == 0xFF;) {
+        const uint8_t type = jpeg[at + 1];
+        if (type >= 0xC0 && type <= 0xC3) {
+            jpeg[at + 5] = static_cast<uint8_t>(height >> 8);
+            jpeg[at + 6] = static_cast<uint8_t>(height);
+            jpeg[at + 7] = static_cast<uint8_t>(width >> 8);
+            jpeg[at + 8] = static_cast<uint8_t>(width);
+            return jpeg;
+        }
+        at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3]);
+    }
+    throw std::runtime_error("no frame header");
+}
+
+std::vector<uint8_t> withCommentBeforeEnd(std::vector<uint8_t> jpeg, size_t bytes)
+{
+    if (jpeg.size() < 2 || jpeg[jpeg.size() - 2] != 0xFF || jpeg.back() != 0xD9 || bytes > 65533)
+        throw std::runtime_error("no end marker, or too long a comment");
+    std::vector<uint8_t> comment = {0xFF, 0xFE, static_cast<uint8_t>((bytes + 2) >> 8), static_cast<uint8_t>(bytes + 2)};
+    comment.resize(comment.size() + bytes, 'c');
+    jpeg.insert(jpeg.end() - 2, comment.begin(), comment.end());
+    return jpeg;
+}
+
 std::vector<uint8_t> rgbJpeg(int width, int height, const std::vector<uint8_t>& rgb, int quality)
 {
     return encodeJpeg(width, height, 3, rgb, quality);

@@ -29,6 +29,13 @@ std::vector<uint8_t> rgbJpeg(int width, int height, const std::vector<uint8_t>& 
                              int quality = 100);
 
 
+// `jpeg` with the size its frame header declares changed to width x height; the scan data
+// stays as it was, so only the header says how big the picture is.
+std::vector<uint8_t> withDeclaredSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height);
+
+// `jpeg` with a comment block of `bytes` bytes between its last scan and its end marker.
+std::vector<uint8_t> withCommentBeforeEnd(std::vector<uint8_t> jpeg, size_t bytes);
+
 // A scratch folder under the test's working directory, emptied on creation.
 std::string freshDirectory(const std::string& name);
 

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, address and undefined sanitizers) into
+# build-fuzz and runs each for SECONDS (default 60) from its seeds, inputs kept small so that
+# each runs fast: the pack reader with the picture and texture decoders, then the 3DS reader.
+# A finding fails the run; its input is left in build-fuzz/findings/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+seconds="${1:-60}"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=ON \
+  -DVESK_BENCH=OFF -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+cmake --build build-fuzz -j"$(nproc)" --target pack_fuzz scene3ds_fuzz
+
+work="$PWD/build-fuzz/runs"
+findings="$PWD/build-fuzz/findings"
+rm -rf "$work"
+mkdir -p "$work/pack" "$work/scene3ds-seeds" "$work/scene3ds" "$findings"
+# The pack target rewrites its pack on every input: memory-backed scratch where there is one.
+[ -w /dev/shm ] && export TMPDIR=/dev/shm
+# The 3DS seeds: the real-world files of a couple of kilobytes.
+find tests/data/3ds -iname '*.3ds' -size -2k -exec cp {} "$work/scene3ds-seeds/" \;
+
+run() {
+  local target="$1" max_len="$2"
+  shift 2
+  echo "fuzzing $target for $seconds s"
+  local status=0
+  "build-fuzz/bin/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -close_fd_mask=2 \
+    -print_final_stats=1 -artifact_prefix="$findings/$target-" "$@" >"$work/$target.log" 2>&1 || status=$?
+  grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)' "$work/$target.log" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "$work/$target.log" >&2
+    echo "$target: finding, its input in $findings" >&2
+    return 1
+  fi
+}
+run pack_fuzz 4096 "$work/pack" tests/assets/fuzz/corpus
+run scene3ds_fuzz 2048 "$work/scene3ds" "$work/scene3ds-seeds"
