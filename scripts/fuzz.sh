@@ -18,7 +18,7 @@ mkdir -p "$work/pack" "$work/scene3ds-seeds" "$work/scene3ds" "$findings"
 # The pack target rewrites its pack on every input: memory-backed scratch where there is one.
 [ -w /dev/shm ] && export TMPDIR=/dev/shm
 # The 3DS seeds: the real-world files of a couple of kilobytes.
-find tests/data/3ds -iname '*.3ds' -size -2k -exec cp {} "$work/scene3ds-seeds/" \;
+find tests/data/3ds -iname '*.3ds' -size -2049c -exec cp {} "$work/scene3ds-seeds/" \;
 
 run() {
   local target="$1" max_len="$2"
