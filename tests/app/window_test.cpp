@@ -159,7 +159,7 @@ TEST(Window, AFatalPictureErrorStopsTheSoundBeforeTheProcessEnds)
         EXPECT_EQ(waitForExit(viewer, 60.0), 1) << "run " << run << "\n" << readFile("viewer.log");
         const std::string log = readFile("viewer.log");
         EXPECT_NE(log.find("JPEG"), std::string::npos) << log;  // the library's message
-        ASSERT_EQ(log.find("Sanitizer"), std::string::npos) << "run " << run << "\n" << log;
+        EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << "run " << run << "\n" << log;
     }
 }
 
@@ -177,6 +177,6 @@ TEST(Window, ALostDisplayStopsTheSoundBeforeTheProcessEnds)
         // The connection's loss ends the process through the X library's exit.
         EXPECT_NE(waitForExit(viewer, 60.0), -1) << "run " << run << ": still running\n" << readFile("viewer.log");
         const std::string log = readFile("viewer.log");
-        ASSERT_EQ(log.find("Sanitizer"), std::string::npos) << "run " << run << "\n" << log;
+        EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << "run " << run << "\n" << log;
     }
 }

@@ -85,3 +85,35 @@ TEST(LoadImage16DeathTest, ACorruptJpegEndsWithTheLibrarysMessage)
     writeTestPack("datas.pac", {{"LOGO.JPG", jpeg}});
     EXPECT_EXIT(loadImage16("datas.pac", PackDirectory, "LOGO.JPG", true), testing::ExitedWithCode(1), "JPEG|jpeg");
 }
+
+TEST(LoadImage16, RefusesADeclaredSizeBeyondTheCapBeforeDecoding)
+{
+    ScratchDirectory folder(currentTestName());
+    platform::HeadlessBackend backend;
+    platform::setBackend(&backend);
+    struct Case {
+        uint16_t width, height;
+        bool refused;
+    };
+    // Only the header says how big the picture is; its scans are those of a 16x8 picture.
+    const Case cases[] = {{4097, 8, true}, {16, 4097, true}, {65500, 65500, true}, {4096, 8, false}, {16, 4096, false}};
+    for (const Case& c : cases) {
+        writeTestPack("datas.pac", {{"LOGO.JPG", withDeclaredSize(flatJpeg(16, 8, 90, 90, 90), c.width, c.height)}});
+        testing::internal::CaptureStderr();
+        uint32_t width = 0;
+        uint32_t height = 0;
+        Image16* image = loadImage16("datas.pac", PackDirectory, "LOGO.JPG", true, &width, &height);
+        const std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(image == nullptr, c.refused) << c.width << "x" << c.height;
+        if (c.refused) {
+            EXPECT_EQ(width, 0u);
+            EXPECT_EQ(messages, "LOGO.JPG: picture of " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                    " pixels, larger than the 4096x4096 the show takes\n");
+        } else {
+            EXPECT_EQ(width, c.width);
+            EXPECT_EQ(height, c.height);
+        }
+        std::free(image);
+    }
+    platform::setBackend(nullptr);
+}
