@@ -205,7 +205,7 @@ TEST(ShowDeathTest, NoSoundOutputEndsWithTheModuleMessage)
 
 namespace {
 
-// One damaged or hostile input: what is done to a fresh copy of the stand-in data, then how
+// One damaged or hostile input: what is done to the stand-in data, freshly made, then how
 // the show must end (the run reaching Escape exits with playedOn) and what standard error
 // must show and must not.
 struct HostileCase {
@@ -217,16 +217,6 @@ struct HostileCase {
 };
 
 constexpr int playedOn = 10;
-
-const std::string& standInData()
-{
-    static const std::string folder = [] {
-        const std::string made = std::filesystem::absolute(freshDirectory("hostile-stand-in")).string();
-        writeShowData(made);
-        return made;
-    }();
-    return folder;
-}
 
 std::vector<uint8_t> packEntry(const std::string& name) { return readPackEntries("datas.pac").at(name); }
 
@@ -313,10 +303,8 @@ class HostileInputDeathTest : public testing::TestWithParam<HostileCase> {};
 TEST_P(HostileInputDeathTest, EndsAsTheShowShouldWithoutAFault)
 {
     const HostileCase& c = GetParam();
-    const std::string data = standInData();
     ScratchDirectory folder(currentTestName());
-    for (const auto& file : std::filesystem::directory_iterator(data))
-        std::filesystem::copy(file.path(), file.path().filename());
+    writeShowData(".");
     c.damage();
     platform::HeadlessOptions options;
     options.fps = 4;  // past the last segment's start in few frames
