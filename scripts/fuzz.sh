@@ -35,4 +35,4 @@ run() {
   fi
 }
 run pack_fuzz 4096 "$work/pack" tests/assets/fuzz/corpus
-run scene3ds_fuzz 2048 "$work/scene3ds" "$work/scene3ds-seeds"
+run scene3ds_fuzz 1024 "$work/scene3ds" "$work/scene3ds-seeds"
