@@ -1,10 +1,10 @@
 // Lights and cameras, named by the enclosing named-object chunk.
 #include "scene3ds/chunks.h"
 
-void readLight(LoadState& state, uint16_t, long chunkEnd)
+void readLight(LoadState& state, uint16_t, uint64_t chunkEnd)
 {
     float position[3];
-    if (!readFloats(state.stream, position, 3))
+    if (!readFloats(state.bytes, position, 3))
         return;
     if (startElement(state, LightElement)) {
         Light* light = currentLight(state);
@@ -16,10 +16,10 @@ void readLight(LoadState& state, uint16_t, long chunkEnd)
     walkChunks(state, chunkEnd);
 }
 
-void readSpotlight(LoadState& state, uint16_t, long)
+void readSpotlight(LoadState& state, uint16_t, uint64_t)
 {
     float spot[5];
-    if (!readFloats(state.stream, spot, 5))
+    if (!readFloats(state.bytes, spot, 5))
         return;
     if (Light* light = currentLight(state)) {
         light->isSpot = 1;
@@ -29,10 +29,10 @@ void readSpotlight(LoadState& state, uint16_t, long)
     }
 }
 
-void readCamera(LoadState& state, uint16_t, long)
+void readCamera(LoadState& state, uint16_t, uint64_t)
 {
     float values[8];
-    if (!readFloats(state.stream, values, 8) || !startElement(state, CameraElement))
+    if (!readFloats(state.bytes, values, 8) || !startElement(state, CameraElement))
         return;
     Camera* camera = currentCamera(state);
     copyName(camera->name, sizeof camera->name, state.objectName);

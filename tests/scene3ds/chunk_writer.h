@@ -4,10 +4,11 @@
 
 #include "scene3ds/load.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,14 +141,11 @@ inline Chunk node(uint16_t block, uint16_t id, const std::string& name, uint16_t
     return c;
 }
 
-// Loads the bytes through the stream form of the loader.
+// Loads the bytes from a buffer of exactly their size, so a read past them shows under
+// the sanitizers.
 inline int loadBytes(const std::vector<uint8_t>& bytes, Scene& scene)
 {
-    std::vector<uint8_t> copy = bytes;
-    if (copy.empty())
-        copy.push_back(0);
-    FILE* stream = fmemopen(copy.data(), copy.size(), "rb");
-    const int result = loadSceneFromStream(stream, static_cast<uint32_t>(bytes.size()), scene);
-    std::fclose(stream);
-    return result;
+    const std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size()]);
+    std::copy(bytes.begin(), bytes.end(), copy.get());
+    return loadSceneFromBytes(copy.get(), bytes.size(), scene);
 }
