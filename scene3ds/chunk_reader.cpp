@@ -204,6 +204,26 @@ void copyName(char* field, size_t capacity, const char* source)
     field[length] = 0;
 }
 
+void nameCurrentElement(LoadState& state, ElementKind kind, char* field, size_t capacity)
+{
+    copyName(field, capacity, state.objectName);
+    addName(state.names[kind], field, static_cast<uint32_t>(state.current[kind]));
+}
+
+void addName(NameIndex& index, const char* name, uint32_t element)
+{
+    index.first.try_emplace(name, element);
+    index.named = element + 1;
+}
+
+int64_t findName(const NameIndex& index, const char* name, uint32_t count)
+{
+    const auto found = index.first.find(name);
+    if (found != index.first.end())
+        return found->second;
+    return name[0] == 0 && index.named < count ? static_cast<int64_t>(index.named) : -1;
+}
+
 uint32_t recordsThatFit(const ChunkBytes& in, uint64_t end, uint32_t count, uint32_t recordSize)
 {
     if (in.position >= end)

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 enum ElementKind { MeshElement, LightElement, CameraElement, MaterialElement, NodeElement,
                    ELEMENT_KINDS };
@@ -18,6 +20,19 @@ struct ChunkBytes {
     uint64_t size = 0;
     uint64_t position = 0;
 };
+
+// The first element of each name, so a lookup by name costs the same however many elements
+// there are and finds what a search from the array's start would. Elements are named in
+// index order; those not named yet still have empty names.
+struct NameIndex {
+    std::unordered_map<std::string_view, uint32_t> first;  // views of the stored names
+    uint32_t named = 0;                                     // elements 0 .. named-1
+};
+
+// Records that element `element` now carries the stored name `name`.
+void addName(NameIndex& index, const char* name, uint32_t element);
+// The first of `count` elements named `name`, or -1.
+int64_t findName(const NameIndex& index, const char* name, uint32_t count);
 
 struct LoadState {
     ChunkBytes bytes;
@@ -31,6 +46,7 @@ struct LoadState {
     uint16_t mapContext = 0;                         // which map name the next file name fills
     int32_t nodeId = -1;
     int depth = 0;                                   // nesting of the walk in progress
+    NameIndex names[ELEMENT_KINDS];                  // meshes, lights and cameras, as filled
 };
 
 // Chunks nested deeper than this are skipped whole; real files nest about six deep, and a
@@ -125,6 +141,8 @@ void readName(ChunkBytes& in, char* text, size_t capacity);
 void skipString(ChunkBytes& in);
 // Copies `source` into a field of `capacity` bytes, cut to fit and NUL-terminated.
 void copyName(char* field, size_t capacity, const char* source);
+// Names the element being filled from the last named-object chunk and indexes the name.
+void nameCurrentElement(LoadState& state, ElementKind kind, char* field, size_t capacity);
 // How many records of `recordSize` bytes fit between the read position and `end`, so a
 // count read from the file never allocates more than its chunk can hold.
 uint32_t recordsThatFit(const ChunkBytes& in, uint64_t end, uint32_t count, uint32_t recordSize);

@@ -106,6 +106,16 @@ bool readRollValue(ChunkBytes& in, Track<RollKey>& track, uint32_t i)
     return true;
 }
 
+// The first element of the kind carrying `name` as the elements stand now, or null.
+template <class T>
+T* elementNamed(const LoadState& state, T* Scene::*array, uint32_t Scene::*count,
+                ElementKind kind, const char* name)
+{
+    const Scene& scene = *state.scene;
+    const int64_t found = findName(state.names[kind], name, scene.*count);
+    return found >= 0 ? &(scene.*array)[found] : nullptr;
+}
+
 }  // namespace
 
 void readNodeBlock(LoadState& state, uint16_t id, uint64_t chunkEnd)
@@ -151,13 +161,19 @@ void readNodeHeader(LoadState& state, uint16_t, uint64_t)
     if (!readU16(state.bytes, flags1) || !readU16(state.bytes, flags2) ||
         !readU16(state.bytes, parent))
         return;
-    const Scene& scene = *state.scene;
     switch (node->kind) {
-    case NodeKind::ObjectNode: node->mesh = scene.findMesh(node->name); break;
+    case NodeKind::ObjectNode:
+        node->mesh = elementNamed(state, &Scene::meshes, &Scene::meshCount, MeshElement, node->name);
+        break;
     case NodeKind::LightNode:
-    case NodeKind::LightTargetNode: node->light = scene.findLight(node->name); break;
+    case NodeKind::LightTargetNode:
+        node->light = elementNamed(state, &Scene::lights, &Scene::lightCount, LightElement, node->name);
+        break;
     case NodeKind::CameraNode:
-    case NodeKind::CameraTargetNode: node->camera = scene.findCamera(node->name); break;
+    case NodeKind::CameraTargetNode:
+        node->camera =
+            elementNamed(state, &Scene::cameras, &Scene::cameraCount, CameraElement, node->name);
+        break;
     default: break;
     }
     // The id chunk is not reset after use: a header without one takes the last id read.

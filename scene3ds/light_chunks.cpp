@@ -8,7 +8,7 @@ void readLight(LoadState& state, uint16_t, uint64_t chunkEnd)
         return;
     if (startElement(state, LightElement)) {
         Light* light = currentLight(state);
-        copyName(light->name, sizeof light->name, state.objectName);
+        nameCurrentElement(state, LightElement, light->name, sizeof light->name);
         light->position = convertPoint(position);
         light->isSpot = 0;
     }
@@ -35,7 +35,7 @@ void readCamera(LoadState& state, uint16_t, uint64_t)
     if (!readFloats(state.bytes, values, 8) || !startElement(state, CameraElement))
         return;
     Camera* camera = currentCamera(state);
-    copyName(camera->name, sizeof camera->name, state.objectName);
+    nameCurrentElement(state, CameraElement, camera->name, sizeof camera->name);
     camera->position = convertPoint(values);
     camera->target = convertPoint(values + 3);
     camera->bank = values[6];

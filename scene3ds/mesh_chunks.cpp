@@ -35,7 +35,7 @@ void readNamedObject(LoadState& state, uint16_t, uint64_t chunkEnd)
 void readTriangleMesh(LoadState& state, uint16_t, uint64_t chunkEnd)
 {
     if (startElement(state, MeshElement))
-        copyName(currentMesh(state)->name, sizeof(Mesh::name), state.objectName);
+        nameCurrentElement(state, MeshElement, currentMesh(state)->name, sizeof(Mesh::name));
     walkChunks(state, chunkEnd);
 }
 
@@ -105,6 +105,8 @@ void readFaceMaterialGroup(LoadState& state, uint16_t, uint64_t)
     }
     // Every group overwrites the name, so the mesh ends with its last group's.
     readName(state.bytes, mesh->materialName, sizeof mesh->materialName);
+    char faceName[sizeof Face::materialName];
+    copyName(faceName, sizeof faceName, mesh->materialName);
     uint16_t count;
     if (!readU16(state.bytes, count))
         return;
@@ -113,8 +115,7 @@ void readFaceMaterialGroup(LoadState& state, uint16_t, uint64_t)
         if (!readU16(state.bytes, face))
             return;
         if (face < mesh->faceCount)
-            copyName(mesh->faces[face].materialName, sizeof mesh->faces[face].materialName,
-                     mesh->materialName);
+            std::memcpy(mesh->faces[face].materialName, faceName, sizeof faceName);
     }
 }
 
