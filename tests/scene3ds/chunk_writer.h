@@ -144,9 +144,9 @@ inline Chunk node(uint16_t block, uint16_t id, const std::string& name, uint16_t
 // Many keyframer nodes over many meshes, with names and ids that repeat. Mesh j is named
 // "m<j % (meshes / 2)>"; node i is an object node named "m<i % (3 * meshes / 4)>", so a
 // quarter of its names match no mesh; its id is i % MANY_NODES_ID_PERIOD and its parent id
-// (i - 1) / 2 (none for node 0), a binary tree over ids that nodes share once there are
-// more of them than the period.
-constexpr uint32_t MANY_NODES_ID_PERIOD = 50000;
+// (i - 1) / 2 (none for node 0): a binary tree over ids, which nodes share once there are
+// more of them than the period. Up to 2 * period + 1 nodes, every parent id is held.
+constexpr uint32_t MANY_NODES_ID_PERIOD = 65535;
 
 inline std::vector<uint8_t> manyNodesFile(uint32_t nodes, uint32_t meshes)
 {

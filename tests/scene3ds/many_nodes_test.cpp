@@ -45,9 +45,9 @@ TEST_P(ManyNodes, EveryNodeGetsItsMeshParentAndChildren)
     }
 }
 
-// Unique ids below the period; past it, every id but the last few is held by two nodes.
+// Unique ids, then ids held by two nodes each for most of the tree.
 INSTANTIATE_TEST_SUITE_P(Loader, ManyNodes,
-                         ::testing::Values(ManyNodesCase{40000, 20000}, ManyNodesCase{70000, 20000}),
+                         ::testing::Values(ManyNodesCase{60000, 30000}, ManyNodesCase{130000, 60000}),
                          [](const ::testing::TestParamInfo<ManyNodesCase>& info) {
                              return std::to_string(info.param.nodes) + "Nodes" +
                                     std::to_string(info.param.meshes) + "Meshes";
