@@ -1,6 +1,7 @@
 #include "scene3ds/chunks.h"
 #include "scene3ds/load.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -51,11 +52,17 @@ const ChunkRow ChunkTable[CHUNK_ROW_COUNT] = {
 
 int findChunkHandler(uint16_t id)
 {
-    for (int row = 0; row < CHUNK_ROW_COUNT; ++row) {
-        if (ChunkTable[row].id == id)
-            return row;
-    }
-    return -1;
+    // Every chunk of a load passes here: one row number per possible id, built on first
+    // use, keeps the look-up from growing with the table.
+    static const std::array<int8_t, 65536> rows = [] {
+        std::array<int8_t, 65536> byId;
+        byId.fill(-1);
+        for (int row = CHUNK_ROW_COUNT - 1; row >= 0; --row)
+            byId[ChunkTable[row].id] = static_cast<int8_t>(row);
+        return byId;
+    }();
+    static_assert(CHUNK_ROW_COUNT <= INT8_MAX);
+    return rows[id];
 }
 
 void walkChunks(LoadState& state, uint64_t end)
