@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -613,4 +614,21 @@ TEST(SceneLoader, LoadsThePackEntryByName)
     Scene missing;
     EXPECT_EQ(loadScene(pack.c_str(), PackDirectory, "NOPE.3DS", missing), 0);
     EXPECT_EQ(loadScene((dir + "/absent.pac").c_str(), PackDirectory, "LOGOLUMUNWRAP.3DS", missing), 0);
+}
+
+TEST(SceneLoader, AnEntryClaimingMoreThanThePackHoldsLoadsWhatIsThere)
+{
+    const std::string dir = freshDirectory("pack_overclaim");
+    const std::string pack = dir + "/datas.pac";
+    writeTestPack(pack, {{"LOGOLUMUNWRAP.3DS", mainChunk({triangle("Logo")}).bytes()}});
+    // The entry's size field claims 4 GB; only what the pack holds is read.
+    std::fstream file(pack, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(findPackEntry("LOGOLUMUNWRAP.3DS", PackDirectory, PACK_ENTRY_COUNT));
+    file.write("\xFF\xFF\xFF\xFF", 4);
+    file.close();
+    Scene scene;
+    ASSERT_EQ(loadScene(pack.c_str(), PackDirectory, "LOGOLUMUNWRAP.3DS", scene), 1);
+    ASSERT_EQ(scene.meshCount, 1u);
+    EXPECT_STREQ(scene.meshes[0].name, "Logo");
+    EXPECT_EQ(scene.meshes[0].faceCount, 1u);
 }
