@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -14,6 +15,11 @@ struct ManyNodesCase {
     uint32_t nodes;
     uint32_t meshes;
 };
+
+void PrintTo(const ManyNodesCase& c, std::ostream* out)
+{
+    *out << c.nodes << " nodes, " << c.meshes << " meshes";
+}
 
 class ManyNodes : public ::testing::TestWithParam<ManyNodesCase> {};
 
