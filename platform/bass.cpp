@@ -73,6 +73,9 @@ HMUSIC BASS_MusicLoad(BOOL fromMemory, const void* file, DWORD, DWORD, DWORD)
     } catch (const std::exception&) {
         return 0;
     }
+    // libopenmpt dithers its 16-bit output with a randomly seeded generator by default, so
+    // no two runs would give the same samples.
+    module->ctl_set_integer("dither", 0);
     module->set_repeat_count(-1);
     OutputLock lock(mixer.output);
     const HMUSIC handle = mixer.nextHandle++;
