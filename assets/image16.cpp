@@ -48,16 +48,27 @@ Image16* loadImage16(const char* packPath, const PackEntry* directory, const cha
 Image16* loadImage16(const char* packPath, const PackEntry* directory, const char* name, bool is565,
                      uint32_t* width, uint32_t* height)
 {
-    uint32_t size = 0;
-    FILE* stream = openPackEntry(packPath, directory, name, &size);
+    FILE* stream = openImage16(packPath, directory, name);
     if (!stream) {
-        MessageBoxA(nullptr, "JPG", name, MB_OK);
         // Nothing to decode: the caller gets no picture rather than a read from no stream.
         *width = 0;
         *height = 0;
         return nullptr;
     }
+    return decodeImage16(stream, is565, width, height);
+}
 
+FILE* openImage16(const char* packPath, const PackEntry* directory, const char* name)
+{
+    uint32_t size = 0;
+    FILE* stream = openPackEntry(packPath, directory, name, &size);
+    if (!stream)
+        MessageBoxA(nullptr, "JPG", name, MB_OK);
+    return stream;
+}
+
+Image16* decodeImage16(FILE* stream, bool is565, uint32_t* width, uint32_t* height)
+{
     jpeg_decompress_struct info;
     jpeg_error_mgr errors;
     // No size cap: the caller knows the pictures it asks for, so this cannot fail.

@@ -13,3 +13,10 @@ using Image16 = uint16_t;
 Image16* loadImage16(const char* packPath, const PackEntry* directory, const char* name, bool is565);
 Image16* loadImage16(const char* packPath, const PackEntry* directory, const char* name, bool is565,
                      uint32_t* width, uint32_t* height);
+
+// The two halves of loadImage16, for callers that decode several pictures at once: the
+// entry opened at its data (null after the "JPG" message box when it is missing), then its
+// picture decoded and the stream closed (null when memory runs out). Independent pictures
+// may be decoded on different threads.
+FILE* openImage16(const char* packPath, const PackEntry* directory, const char* name);
+Image16* decodeImage16(FILE* stream, bool is565, uint32_t* width, uint32_t* height);
