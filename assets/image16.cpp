@@ -50,6 +50,7 @@ Image16* loadImage16(const char* packPath, const PackEntry* directory, const cha
 {
     FILE* stream = openImage16(packPath, directory, name);
     if (!stream) {
+        showMissingImage16(name);
         // Nothing to decode: the caller gets no picture rather than a read from no stream.
         *width = 0;
         *height = 0;
@@ -61,11 +62,10 @@ Image16* loadImage16(const char* packPath, const PackEntry* directory, const cha
 FILE* openImage16(const char* packPath, const PackEntry* directory, const char* name)
 {
     uint32_t size = 0;
-    FILE* stream = openPackEntry(packPath, directory, name, &size);
-    if (!stream)
-        MessageBoxA(nullptr, "JPG", name, MB_OK);
-    return stream;
+    return openPackEntry(packPath, directory, name, &size);
 }
+
+void showMissingImage16(const char* name) { MessageBoxA(nullptr, "JPG", name, MB_OK); }
 
 Image16* decodeImage16(FILE* stream, bool is565, uint32_t* width, uint32_t* height)
 {

@@ -32,19 +32,19 @@ Image16* loadSizedPicture(const Display& display, const char* name, uint32_t wid
 
 void loadSizedPictures(const Display& display, const SizedPicture* requests, size_t count, Image16** pictures)
 {
-    std::vector<FILE*> streams(count);
-    for (size_t i = 0; i < count; ++i)
-        streams[i] = openImage16(DataPack, PackDirectory, requests[i].name);
-
+    std::vector<char> missing(count, 0);
     std::atomic<size_t> next {0};
     auto decodeSome = [&] {
         for (size_t i; (i = next++) < count;) {
             pictures[i] = nullptr;
-            if (!streams[i])
+            FILE* stream = openImage16(DataPack, PackDirectory, requests[i].name);
+            if (!stream) {
+                missing[i] = 1;
                 continue;
+            }
             uint32_t width = 0;
             uint32_t height = 0;
-            Image16* picture = decodeImage16(streams[i], display.is565, &width, &height);
+            Image16* picture = decodeImage16(stream, display.is565, &width, &height);
             if (picture && (width != requests[i].width || height < requests[i].minHeight)) {
                 std::free(picture);
                 picture = nullptr;
@@ -58,4 +58,8 @@ void loadSizedPictures(const Display& display, const SizedPicture* requests, siz
     decodeSome();
     for (std::thread& helper : helpers)
         helper.join();
+    for (size_t i = 0; i < count; ++i) {
+        if (missing[i])
+            showMissingImage16(requests[i].name);
+    }
 }

@@ -18,8 +18,8 @@ struct SizedPicture {
 // otherwise null (a wrong-sized picture is let go rather than read past its end).
 Image16* loadSizedPicture(const Display& display, const char* name, uint32_t width, uint32_t minHeight);
 
-// loadSizedPicture for each request into the slot of the same index. The entries are opened,
-// and missing ones reported, in order on the calling thread; the pictures are decoded on as
-// many threads as the process may run on at once, each into its own slot, so the result is
+// loadSizedPicture for each request into the slot of the same index. The pictures are read
+// on as many threads as the process may run on at once, each into its own slot, and missing
+// entries are reported afterwards in request order on the calling thread, so the result is
 // the same on any number of cores.
 void loadSizedPictures(const Display& display, const SizedPicture* requests, size_t count, Image16** pictures);
