@@ -8,6 +8,7 @@
 
 #include <jpeglib.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,27 +92,57 @@ void BM_LibjpegDecodeShowPictures(benchmark::State& state)
 }
 BENCHMARK(BM_LibjpegDecodeShowPictures)->Unit(benchmark::kMillisecond);
 
+// The same data without the soundtrack: the show then loads no module, which leaves out
+// libopenmpt's own set-up (its resampling tables, built for the first module of a process).
+const std::string& silentData()
+{
+    static const struct Folder {
+        std::string path = standInData() + "-silent";
+        Folder()
+        {
+            std::filesystem::create_directories(path);
+            for (const auto& entry : std::filesystem::directory_iterator(standInData())) {
+                if (entry.is_regular_file() && entry.path().filename() != "Musiques.mo3")
+                    std::filesystem::copy_file(entry.path(), path / entry.path().filename());
+            }
+        }
+        ~Folder() { std::filesystem::remove_all(path); }
+    } folder;
+    return folder.path;
+}
+
 // vesk-capture until the loop's first frame: Segment 1's early frame takes the clock to
-// 1/60 s, the loop renders once more and Escape follows at 0.02 s.
-void BM_StartUpToFirstFrame(benchmark::State& state)
+// 1/60 s, the loop renders once more and Escape follows at 0.02 s. The process's exit is
+// in the figure too.
+void runStartUp(benchmark::State& state, const std::string& data)
 {
     const std::string program = std::string(VESK_BIN_DIR) + "/vesk-capture";
-    const std::string out = standInData() + "/capture";
-    std::vector<std::string> arguments {program, "--data", standInData(), "--out", out, "--seconds", "0.02"};
+    std::vector<std::string> arguments {program, "--data", data, "--out", data + "/capture", "--seconds", "0.02"};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    double cpuSeconds = 0.0;
     for (auto _ : state) {
         pid_t child = 0;
         int status = 0;
+        rusage usage {};
         if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0 ||
-            waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("vesk-capture did not run");
             break;
         }
+        cpuSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     }
+    // The child's processor time, user and system, per run.
+    state.counters["cpu_ms"] = benchmark::Counter(cpuSeconds * 1e3, benchmark::Counter::kAvgIterations);
 }
+
+void BM_StartUpToFirstFrame(benchmark::State& state) { runStartUp(state, standInData()); }
 BENCHMARK(BM_StartUpToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StartUpToFirstFrameWithoutSoundtrack(benchmark::State& state) { runStartUp(state, silentData()); }
+BENCHMARK(BM_StartUpToFirstFrameWithoutSoundtrack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
