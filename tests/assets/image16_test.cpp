@@ -49,14 +49,15 @@ struct PictureCase {
 };
 
 // Every pixel equals the library's own decode, packed: across widths that are and are not
-// whole steps of the row packing, both screens, grey, YCbCr and RGB-plane pictures.
+// whole steps of the row packing, both screens, grey, YCbCr and RGB-plane pictures, and a
+// CMYK one, which the library gives only as its own four samples (the first three packed).
 TEST(LoadImage16, KeepsEveryPixelOfAPictureInPlace)
 {
     ScratchDirectory folder(currentTestName());
     const PictureCase cases[] = {
         {9, 5, 3, JpegColour::HalvedChroma, true},  {21, 6, 3, JpegColour::FullChroma, false},
         {37, 7, 1, JpegColour::FullChroma, true},  {23, 4, 3, JpegColour::RgbPlanes, false},
-        {16, 3, 3, JpegColour::HalvedChroma, false},
+        {16, 3, 3, JpegColour::HalvedChroma, false}, {11, 4, 4, JpegColour::FullChroma, true},
     };
     for (const PictureCase& c : cases) {
         std::vector<uint8_t> samples(static_cast<size_t>(c.width) * c.height * c.components);
@@ -74,8 +75,8 @@ TEST(LoadImage16, KeepsEveryPixelOfAPictureInPlace)
         const PixelShifts s = pixelShifts(c.is565);
         for (int i = 0; i < c.width * c.height; ++i) {
             const uint8_t* p = &decoded[static_cast<size_t>(i) * components];
-            const int green = components == 3 ? 1 : 0;
-            const int blue = components == 3 ? 2 : 0;
+            const int green = components >= 3 ? 1 : 0;
+            const int blue = components >= 3 ? 2 : 0;
             ASSERT_EQ(image[i], packPixel(p[0], p[green], p[blue], s)) << c.width << " wide, pixel " << i;
         }
         std::free(image);
