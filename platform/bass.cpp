@@ -72,14 +72,13 @@ HMUSIC BASS_MusicLoad(BOOL fromMemory, const void* file, DWORD, DWORD, DWORD)
     try {
         std::ostringstream quiet;
         // The song's length is never asked for, so its sub-songs are not walked at load.
-        module = std::make_unique<openmpt::module>(bytes, quiet,
-                                                   std::map<std::string, std::string> {{"load.skip_subsongs_init", "1"}});
+        // The 16-bit output is not dithered: libopenmpt's dither draws from a randomly
+        // seeded generator, so no two runs would give the same samples.
+        const std::map<std::string, std::string> controls {{"load.skip_subsongs_init", "1"}, {"dither", "0"}};
+        module = std::make_unique<openmpt::module>(bytes, quiet, controls);
     } catch (const std::exception&) {
         return 0;
     }
-    // libopenmpt dithers its 16-bit output with a randomly seeded generator by default, so
-    // no two runs would give the same samples.
-    module->ctl_set_integer("dither", 0);
     module->set_repeat_count(-1);
     OutputLock lock(mixer.output);
     const HMUSIC handle = mixer.nextHandle++;
