@@ -10,21 +10,30 @@
     ExitProcess(1);
 }
 
-bool startDecompress(jpeg_decompress_struct& info, jpeg_error_mgr& errors, FILE* stream, const char* name)
+void showPictureTooLarge(const char* name, JDIMENSION width, JDIMENSION height)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "picture of %ux%u pixels, larger than the %ux%u the show takes", width, height,
+                  MAX_PICTURE_SIDE, MAX_PICTURE_SIDE);
+    MessageBoxA(nullptr, text, name, MB_OK);
+}
+
+bool startDecompress(jpeg_decompress_struct& info, jpeg_error_mgr& errors, FILE* stream, JDIMENSION maxSide,
+                     const OutputLayout* layout)
 {
     info.err = jpeg_std_error(&errors);
     errors.error_exit = endOnFatalError;
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, stream);
     jpeg_read_header(&info, TRUE);
-    if (info.image_width > MAX_PICTURE_SIDE || info.image_height > MAX_PICTURE_SIDE) {
-        char text[160];
-        std::snprintf(text, sizeof text, "picture of %ux%u pixels, larger than the %ux%u the show takes",
-                      info.image_width, info.image_height, MAX_PICTURE_SIDE, MAX_PICTURE_SIDE);
-        MessageBoxA(nullptr, text, name, MB_OK);
+    if (info.image_width > maxSide || info.image_height > maxSide) {
         jpeg_destroy_decompress(&info);
         return false;
     }
+    // The library converts only these to its RGB layouts; any other keeps its default.
+    const J_COLOR_SPACE source = info.jpeg_color_space;
+    if (layout && (source == JCS_GRAYSCALE || source == JCS_RGB || source == JCS_YCbCr))
+        info.out_color_space = layout->space;
     jpeg_start_decompress(&info);
     return true;
 }

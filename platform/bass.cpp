@@ -11,6 +11,8 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -53,16 +55,15 @@ struct OutputLock {
     platform::AudioOutput* output;
 };
 
-// The whole file; throws when it cannot be read or held.
+// The whole file, read in one call; throws when it cannot be read or held.
 std::vector<char> readAll(FILE* file)
 {
-    std::vector<char> bytes;
-    char block[65536];
-    size_t read = 0;
-    while ((read = std::fread(block, 1, sizeof block, file)) > 0)
-        bytes.insert(bytes.end(), block, block + read);
-    if (std::ferror(file))
-        throw std::runtime_error("read error");
+    struct stat status {};
+    if (fstat(fileno(file), &status) != 0)
+        throw std::runtime_error("no file status");
+    std::vector<char> bytes(static_cast<size_t>(status.st_size));
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        throw std::runtime_error("short read");
     return bytes;
 }
 
@@ -90,7 +91,11 @@ HMUSIC BASS_MusicLoad(BOOL fromMemory, const void* file, DWORD, DWORD, DWORD)
     try {
         const std::vector<char> bytes = readAll(stream);
         std::ostringstream quiet;
-        module = std::make_unique<openmpt::module>(bytes, quiet);
+        // The song's length is never asked for, so its sub-songs are not walked at load.
+        // The 16-bit output is not dithered: libopenmpt's dither draws from a randomly
+        // seeded generator, so no two runs would give the same samples.
+        const std::map<std::string, std::string> controls {{"load.skip_subsongs_init", "1"}, {"dither", "0"}};
+        module = std::make_unique<openmpt::module>(bytes, quiet, controls);
     } catch (const std::exception&) {
         module = nullptr;
     }
@@ -110,7 +115,8 @@ BOOL BASS_MusicPlay(HMUSIC handle)
     if (found == mixer.modules.end())
         return FALSE;
     OutputLock lock(mixer.output);
-    found->second->set_position_seconds(0.0);
+    // By order and row: a seek by time would walk the whole song for its sub-songs first.
+    found->second->set_position_order_row(0, 0);
     mixer.playing = found->second.get();
     return TRUE;
 }

@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 struct WindowObject {
@@ -183,6 +184,10 @@ DWORD GetTickCount() { return platform::backend().tickCount(); }
 
 void ExitProcess(UINT exitCode)
 {
+    // One thread ends the process; another that gets here meanwhile (two pictures failing on
+    // two decoding threads) waits for that end instead of running the exit handlers twice.
+    static std::mutex ending;
+    ending.lock();
     std::fflush(nullptr);
     std::exit(static_cast<int>(exitCode));
 }

@@ -4,9 +4,23 @@
 #include "assets/image16.h"
 #include "display/display.h"
 
+#include <cstddef>
 #include <cstdint>
+
+// A pack picture wanted `width` pixels wide and at least `minHeight` tall.
+struct SizedPicture {
+    const char* name;
+    uint32_t width;
+    uint32_t minHeight;
+};
 
 // The pack picture `name` when it is `width` pixels wide and at least `minHeight` tall;
 // otherwise null, as for a missing picture: a wrong-sized one is let go, with a message
 // naming it, rather than read past its end.
 Image16* loadSizedPicture(const Display& display, const char* name, uint32_t width, uint32_t minHeight);
+
+// loadSizedPicture for each request into the slot of the same index. The pictures are read
+// on as many threads as the process may run on at once, each into its own slot, and missing,
+// too large or wrong-sized pictures are reported afterwards in request order on the calling
+// thread, so the result is the same on any number of cores.
+void loadSizedPictures(const Display& display, const SizedPicture* requests, size_t count, Image16** pictures);
