@@ -1,6 +1,8 @@
 #include "scene3ds/chunks.h"
 #include "scene3ds/load.h"
 
+#include "platform/regular_file.h"
+
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -299,7 +301,8 @@ int loadScene(const char* packPath, const PackEntry* directory, const char* entr
 
 int loadSceneFile(const char* path, Scene& scene)
 {
-    FILE* stream = std::fopen(path, "rb");
+    // A FIFO or a folder given as the file is refused rather than waited on or read.
+    FILE* stream = openRegularFile(path);
     if (!stream)
         return 0;
     const int result = loadSceneFromStream(stream, UINT64_MAX, scene);

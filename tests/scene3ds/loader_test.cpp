@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -631,4 +634,21 @@ TEST(SceneLoader, AnEntryClaimingMoreThanThePackHoldsLoadsWhatIsThere)
     ASSERT_EQ(scene.meshCount, 1u);
     EXPECT_STREQ(scene.meshes[0].name, "Logo");
     EXPECT_EQ(scene.meshes[0].faceCount, 1u);
+}
+
+TEST(LoadSceneFileDeathTest, RefusesAFifoOrAFolderAtOnce)
+{
+    const std::string folder = freshDirectory("scene-not-a-file");
+    const std::string fifo = folder + "/scene.3ds";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, folder}) {
+        EXPECT_EXIT(
+            {
+                alarm(30);  // a load waiting for a writer is killed and fails
+                Scene scene;
+                std::exit(loadSceneFile(path.c_str(), scene) + 10);
+            },
+            testing::ExitedWithCode(10), "")
+            << path;
+    }
 }
