@@ -161,7 +161,7 @@ TEST(ShowDeathTest, AMissingPackReportsEachPictureAndTheScene)
             ShowRun show;
             std::exit(show.run() + 10 * static_cast<int>(show.seconds.size() != 1));
         },
-        testing::ExitedWithCode(0), "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$");
+        testing::ExitedWithCode(1), "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$");
 }
 
 TEST(ShowDeathTest, ATruncatedPackEndsWhereThePicturesStop)
@@ -185,7 +185,7 @@ TEST(ShowDeathTest, NoDisplayEndsWithTheWindowMessage)
     ScratchDirectory folder(currentTestName());
     platform::HeadlessOptions options;
     options.display = false;
-    expectShowExits(0, "^Error: Displaying window impossible.\n$", options);
+    expectShowExits(1, "^Error: Displaying window impossible.\n$", options);
 }
 
 TEST(ShowDeathTest, NoSoundOutputEndsWithTheModuleMessage)
@@ -193,5 +193,5 @@ TEST(ShowDeathTest, NoSoundOutputEndsWithTheModuleMessage)
     ScratchDirectory folder(currentTestName());
     platform::HeadlessOptions options;
     options.audio = false;
-    expectShowExits(0, "^Error: Impossible to play the module : \nDevice Busy \\(WinAmp \\?\\)\n$", options);
+    expectShowExits(1, "^Error: Impossible to play the module : \nDevice Busy \\(WinAmp \\?\\)\n$", options);
 }

@@ -61,7 +61,7 @@ TEST(Window, ShowsTheTestCardAndEndsOnEscape)
     // Leak checking is off for the viewer: SDL's X and D-Bus libraries keep memory to the end.
     const pid_t viewer = startCommand("env DISPLAY=" + x.display +
                                       " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw ASAN_OPTIONS=detect_leaks=0 " + bin +
-                                      "/veskviewer ignored arguments 2>viewer.log");
+                                      "/veskviewer 2>viewer.log");
     std::string window;
     for (int i = 0; i < 100 && window.empty(); ++i) {
         window = x.run("xdotool search --name '^VeskViewer$'");

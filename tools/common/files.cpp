@@ -1,6 +1,9 @@
 #include "tools/common/files.h"
 
+#include "assets/datapack.h"
+
 #include <cstdio>
+#include <filesystem>
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
@@ -9,4 +12,10 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
         return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
+}
+
+bool holdsDataPack(const std::string& folder)
+{
+    std::error_code problem;
+    return std::filesystem::is_regular_file(std::filesystem::path(folder) / DataPack, problem);
 }

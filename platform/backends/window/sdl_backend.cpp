@@ -6,7 +6,7 @@
 
 namespace platform {
 
-SdlBackend::SdlBackend(ScreenFormat format) : format(format)
+SdlBackend::SdlBackend(const WindowOptions& options) : options(options)
 {
     SDL_SetMainReady();
     SDL_Init(SDL_INIT_TIMER);
@@ -24,29 +24,28 @@ bool SdlBackend::openScreen(int width, int height)
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // Sized to the desktop as well, so it covers the screen even where no window manager
-    // honours the full-screen request.
-    SDL_DisplayMode desktop {};
-    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0)
-        desktop = {0, width, height, 0, nullptr};
-    window = SDL_CreateWindow("VeskViewer", 0, 0, desktop.w, desktop.h,
-                              SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+    frameWidth = width;
+    frameHeight = height;
+    window = SDL_CreateWindow("VeskViewer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * options.scale,
+                              height * options.scale, 0);
     if (window) {
+        setFullScreen(options.fullScreen);
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!renderer)
             renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        SDL_DisplayMode mode {};
+        if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window)), &mode) == 0)
+            refreshRate = mode.refresh_rate;
     }
     if (renderer) {
         const Uint32 pixelFormat =
-            format == ScreenFormat::RGB565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
+            options.format == ScreenFormat::RGB565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
         texture = SDL_CreateTexture(renderer, pixelFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
     }
     if (!texture) {
         closeScreen();
         return false;
     }
-    frameWidth = width;
-    frameHeight = height;
     SDL_StartTextInput();
     return true;
 }
@@ -62,6 +61,7 @@ void SdlBackend::closeScreen()
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
+    presented = {};
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -82,6 +82,8 @@ void SdlBackend::present(const FrameView& frame)
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, &target);
     SDL_RenderPresent(renderer);
+    presented = frame;
+    waitForNextRefresh(pacer, refreshRate);
 }
 
 DWORD SdlBackend::tickCount() { return SDL_GetTicks(); }
@@ -95,14 +97,20 @@ void SdlBackend::pumpEvents(bool wait)
         handle(event);
 }
 
-void SdlBackend::toggleFullScreen()
+void SdlBackend::setFullScreen(bool full)
 {
-    const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    if (full) {
-        SDL_SetWindowSize(window, 960, 720);
+    SDL_SetWindowFullscreen(window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Placed and sized by hand as well: without a window manager nobody honours the
+    // full-screen request or restores the window's border and size.
+    SDL_SetWindowBordered(window, full ? SDL_FALSE : SDL_TRUE);
+    SDL_Rect desktop {0, 0, frameWidth * options.scale, frameHeight * options.scale};
+    if (full)
+        SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &desktop);
+    SDL_SetWindowSize(window, desktop.w, desktop.h);
+    if (full)
+        SDL_SetWindowPosition(window, desktop.x, desktop.y);
+    else
         SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    }
 }
 
 void SdlBackend::handle(const SDL_Event& event)
@@ -121,7 +129,9 @@ void SdlBackend::handle(const SDL_Event& event)
         if (event.key.keysym.sym == SDLK_ESCAPE)
             postWindowMessage(WM_CHAR, 27, 0);
         else if (event.key.keysym.sym == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT) && !event.key.repeat)
-            toggleFullScreen();
+            setFullScreen(!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP));
+        else if (event.key.keysym.sym == SDLK_F12 && !event.key.repeat && onScreenshot && presented.pixels)
+            onScreenshot(presented);
         break;
     case SDL_TEXTINPUT:
         for (const char* c = event.text.text; *c; ++c) {
@@ -168,6 +178,8 @@ bool SdlBackend::startAudioDevice()
 
 AudioOutput* SdlBackend::openAudio(int device, AudioRender render)
 {
+    if (!options.sound)
+        return &silent;
     audioRender = std::move(render);
     if (device == -1) {
         // SDL's default driver, which honours SDL_AUDIODRIVER.
