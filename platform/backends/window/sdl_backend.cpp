@@ -70,10 +70,14 @@ bool SdlBackend::openScreen(int width, int height)
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     frameWidth = width;
     frameHeight = height;
-    window = SDL_CreateWindow("VeskViewer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * options.scale,
-                              height * options.scale, 0);
+    // Full screen is also sized to the desktop, so it covers the screen even where no window
+    // manager honours the request.
+    SDL_Rect place {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * options.scale, height * options.scale};
+    if (options.fullScreen && SDL_GetDisplayBounds(0, &place) != 0)
+        place = {0, 0, width, height};
+    window = SDL_CreateWindow("VeskViewer", place.x, place.y, place.w, place.h,
+                              options.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS : 0);
     if (window) {
-        setFullScreen(options.fullScreen);
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
         if (renderer && drawsOnTheProcessor(renderer)) {
             SDL_DestroyRenderer(renderer);
