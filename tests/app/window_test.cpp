@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -299,4 +300,83 @@ TEST(WindowDeathTest, PresentsAtMostTheRefreshRateWhileTheShowFollowsTheWallCloc
         testing::ExitedWithCode(0), "");
     unsetenv("DISPLAY");
     unsetenv("SDL_AUDIODRIVER");
+}
+
+namespace {
+
+// veskviewer started under `x` with `environment` and `arguments`; its status once its window
+// has appeared and Escape was pressed, or its status when it ends without a window.
+int playAndEscape(const Xvfb& x, const std::string& environment, const std::string& arguments)
+{
+    const pid_t viewer = startCommand("env " + environment + " DISPLAY=" + x.display + " ASAN_OPTIONS=detect_leaks=0 " +
+                                      bin + "/veskviewer --window " + arguments + " >viewer.out 2>viewer.log");
+    std::string window;
+    for (int i = 0; i < 200 && window.empty(); ++i) {
+        int status = 0;
+        if (waitpid(viewer, &status, WNOHANG) == viewer)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        window = x.run("xdotool search --name '^VeskViewer$'");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    x.run("xdotool search --name '^VeskViewer$' windowfocus --sync key Escape");
+    return waitForExit(viewer, 2.0);
+}
+
+}  // namespace
+
+TEST(Window, WithoutDataTheStandInDataIsWrittenOnceIntoTheUsersFolderAndPlayed)
+{
+    ScratchDirectory folder(currentTestName());
+    std::filesystem::create_directory("home");
+    const std::string home = folder.path() + "/home";
+    const std::string data = home + "/.local/share/veskviewer";
+    Xvfb x;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    const std::string environment = "-u XDG_DATA_HOME HOME=" + home + " SDL_AUDIODRIVER=dummy";
+
+    EXPECT_EQ(playAndEscape(x, environment, ""), 0) << readFile("viewer.log");
+    EXPECT_EQ(readFile("viewer.log"),
+              "veskviewer: no datas.pac here; writing the stand-in show data into " + data + "\n");
+    for (const char* name : {"datas.pac", "MAT12A.JPG", "Musiques.mo3"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(data + "/" + name)) << name;
+    const auto written = std::filesystem::last_write_time(data + "/datas.pac");
+
+    // The second start plays what the first wrote.
+    EXPECT_EQ(playAndEscape(x, environment, ""), 0) << readFile("viewer.log");
+    EXPECT_EQ(readFile("viewer.log"), "");
+    EXPECT_EQ(std::filesystem::last_write_time(data + "/datas.pac"), written);
+
+    // XDG_DATA_HOME, when set, is the folder.
+    EXPECT_EQ(playAndEscape(x, "XDG_DATA_HOME=" + folder.path() + "/xdg HOME=" + home + " SDL_AUDIODRIVER=dummy", ""), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() + "/xdg/veskviewer/datas.pac"));
+}
+
+TEST(Window, WithoutASoundOutputTheShowEndsWithStatusOneUnlessToldToPlaySilently)
+{
+    ScratchDirectory folder(currentTestName());
+    writeShowData(".");
+    Xvfb x;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    // No driver of that name: the default output fails, and this machine has no other.
+    const int status = playAndEscape(x, "SDL_AUDIODRIVER=none-such", "");
+    if (status == 0)
+        GTEST_SKIP() << "a sound output opens on this machine";
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(readFile("viewer.log").find("Error: Impossible to play the module : \nDevice Busy (WinAmp ?)\n"),
+              std::string::npos)
+        << readFile("viewer.log");
+
+    EXPECT_EQ(playAndEscape(x, "SDL_AUDIODRIVER=none-such", "--no-sound"), 0) << readFile("viewer.log");
+    EXPECT_EQ(readFile("viewer.log"), "");
+}
+
+TEST(Window, ABrokenPackEndsWithStatusOneAfterItsMessages)
+{
+    ScratchDirectory folder(currentTestName());
+    std::fclose(std::fopen("datas.pac", "wb"));
+    Xvfb x;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    EXPECT_EQ(playAndEscape(x, "SDL_AUDIODRIVER=dummy", ""), 1);
+    EXPECT_NE(readFile("viewer.log").find("Error: beurk\n"), std::string::npos) << readFile("viewer.log");
 }
