@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 seconds="${2:-20}"
-command -v Xvfb >/dev/null || { echo "cpu_use.sh needs Xvfb (package xvfb)" >&2; exit 1; }
+"$root/scripts/install-deps.sh" bench
 
 scratch="$(mktemp -d)"
 display=":$((300 + $$ % 400))"
@@ -28,7 +28,7 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 
-DISPLAY="$display" SDL_AUDIODRIVER=dummy env ${VIEWER_ENV:-} "$build/bin/veskviewer" --data "$scratch/data" >/dev/null 2>&1 &
+DISPLAY="$display" SDL_AUDIODRIVER=dummy "$build/bin/veskviewer" --data "$scratch/data" >/dev/null 2>&1 &
 viewer=$!
 ticks() { awk '{print $14 + $15}' "/proc/$viewer/stat"; }
 # Loading is left out: the figure is the playing show's.
