@@ -91,9 +91,13 @@ void writeDataSet(const std::string& folder, const std::string& sheet)
     if (data.pack.size() != PACK_ENTRY_COUNT)
         throw std::runtime_error("the pack needs exactly one entry per directory row");
     std::filesystem::create_directories(folder);
-    write(folder + "/" + DataPack, buildPack(data.pack));
     write(folder + "/" + OpacityMapName, data.opacityMap);
     write(folder + "/Musiques.mo3", data.module);
+    // The pack comes last and whole, under its name only once complete: a folder that holds
+    // it holds everything, even after a run cut short.
+    const std::string pack = folder + "/" + DataPack;
+    write(pack + ".part", buildPack(data.pack));
+    std::filesystem::rename(pack + ".part", pack);
     if (!sheet.empty())
         writeContactSheet(sheet, data, fonts);
 }
