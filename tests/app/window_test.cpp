@@ -59,9 +59,16 @@ std::ostream& operator<<(std::ostream& out, const Geometry& g)
 
 class Xvfb {
 public:
-    Xvfb() : display(":" + std::to_string(200 + getpid() % 500))
+    // The server picks a free display number and writes it out, so that servers started by
+    // other test runs on the same machine never meet this one.
+    Xvfb()
     {
-        server = startCommand("Xvfb " + display + " -screen 0 1024x768x24 -nolisten tcp");
+        std::filesystem::remove("xvfb-display");
+        server = startCommand("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>xvfb-display");
+        for (int i = 0; i < 100 && readFile("xvfb-display").find('\n') == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::string number = readFile("xvfb-display");
+        display = ":" + number.substr(0, number.find('\n'));
         for (int i = 0; i < 100 && !ready(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -111,7 +118,7 @@ public:
         return output;
     }
 
-    const std::string display;
+    std::string display;
 
 private:
     pid_t server;
