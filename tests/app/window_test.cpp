@@ -278,9 +278,11 @@ private:
 }  // namespace
 
 // In a child that leaves with _exit: SDL's X libraries keep memory the leak checker would
-// report at a normal exit.
+// report at a normal exit. The child is forked, not started afresh, so that it shares the
+// parent's X server instead of leaving one of its own behind.
 TEST(WindowDeathTest, PresentsAtMostTheRefreshRateWhileTheShowFollowsTheWallClock)
 {
+    GTEST_FLAG_SET(death_test_style, "fast");
     ScratchDirectory folder(currentTestName());
     writeShowData(".");
     Xvfb x;
