@@ -5,7 +5,8 @@
 # A finding fails the run; its input is left in build-fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+# The configure step looks for every test dependency, clang among them.
+scripts/install-deps.sh test
 seconds="${1:-60}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=ON \
   -DVESK_BENCH=OFF -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null

@@ -159,16 +159,25 @@ TEST(Show, PlaysOnWithoutItsTextures)
     EXPECT_GE(show.seconds.back(), 61.9f);
 }
 
-TEST(ShowDeathTest, AMissingPackReportsEachPictureAndTheScene)
+TEST(ShowDeathTest, AMissingEmptyOrUnreadablePackReportsEachPictureAndTheSceneWithStatusOne)
 {
-    ScratchDirectory folder(currentTestName());
-    // Every picture is reported and none decoded; without its scene the show ends in order.
-    EXPECT_EXIT(
-        {
-            ShowRun show;
-            std::exit(show.run() + 10 * static_cast<int>(show.seconds.size() != 1));
-        },
-        testing::ExitedWithCode(0), "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$");
+    const std::pair<const char*, std::function<void()>> packs[] = {
+        {"missing", [] {}},
+        {"empty", [] { std::fclose(std::fopen("datas.pac", "wb")); }},
+        {"a folder", [] { std::filesystem::create_directory("datas.pac"); }},
+    };
+    for (const auto& [name, make] : packs) {
+        ScratchDirectory folder(currentTestName() + "." + name);
+        make();
+        // Every picture is reported and none decoded; without its scene the show ends in order.
+        EXPECT_EXIT(
+            {
+                ShowRun show;
+                std::exit(show.run() + 10 * static_cast<int>(show.seconds.size() != 1));
+            },
+            testing::ExitedWithCode(1), "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$")
+            << name;
+    }
 }
 
 TEST(ShowDeathTest, ATruncatedPackEndsWhereThePicturesStop)
@@ -192,7 +201,7 @@ TEST(ShowDeathTest, NoDisplayEndsWithTheWindowMessage)
     ScratchDirectory folder(currentTestName());
     platform::HeadlessOptions options;
     options.display = false;
-    expectShowExits(0, "^Error: Displaying window impossible.\n$", options);
+    expectShowExits(1, "^Error: Displaying window impossible.\n$", options);
 }
 
 TEST(ShowDeathTest, NoSoundOutputEndsWithTheModuleMessage)
@@ -200,7 +209,7 @@ TEST(ShowDeathTest, NoSoundOutputEndsWithTheModuleMessage)
     ScratchDirectory folder(currentTestName());
     platform::HeadlessOptions options;
     options.audio = false;
-    expectShowExits(0, "^Error: Impossible to play the module : \nDevice Busy \\(WinAmp \\?\\)\n$", options);
+    expectShowExits(1, "^Error: Impossible to play the module : \nDevice Busy \\(WinAmp \\?\\)\n$", options);
 }
 
 namespace {
@@ -217,6 +226,7 @@ struct HostileCase {
 };
 
 constexpr int playedOn = 10;
+constexpr int quitOnFailure = playedOn + 1;  // the loop ended on a failure's quit, status 1
 
 std::vector<uint8_t> packEntry(const std::string& name) { return readPackEntries("datas.pac").at(name); }
 
@@ -279,15 +289,15 @@ const HostileCase hostileCases[] = {
     {"ModuleIsAFifo", [] { replaceWithFifo("Musiques.mo3"); }, playedOn, "^$"},
     {"AlphaMapIsAFifo", [] { replaceWithFifo(alphaMap); }, playedOn, "^z: error while loading: MAT12A.JPG\n$"},
     {"AlphaMapIsAFolder", [] { replaceWithFolder(alphaMap); }, playedOn, "^z: error while loading: MAT12A.JPG\n$"},
-    {"PackIsAFifo", [] { replaceWithFifo("datas.pac"); }, playedOn, "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$"},
-    {"PackIsAFolder", [] { replaceWithFolder("datas.pac"); }, playedOn, "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$"},
+    {"PackIsAFifo", [] { replaceWithFifo("datas.pac"); }, quitOnFailure, "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$"},
+    {"PackIsAFolder", [] { replaceWithFolder("datas.pac"); }, quitOnFailure, "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$"},
     // Pictures the library cannot decode end the show with its message.
     {"CorruptTexture", [] { replaceEntry("KORVELINS.JPG", {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x02, 0x12, 0x34}); }, 1, "JPEG|Bogus|marker"},
     {"CorruptAlphaMap", [] { replaceFile(alphaMap, {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x03, 0xFF}); }, 1, "JPEG|Bogus|marker|Huffman"},
     // The pack cut short anywhere: an entry with no bytes at all ends the show with the
     // library's message; one cut inside its scans decodes with a warning.
-    {"PackEmpty", [] { cutPack(0); }, playedOn, "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$"},
-    {"PackCutInItsCount", [] { cutPack(2); }, playedOn, "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$"},
+    {"PackEmpty", [] { cutPack(0); }, quitOnFailure, "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$"},
+    {"PackCutInItsCount", [] { cutPack(2); }, quitOnFailure, "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$"},
     {"PackCutAfterItsCount", [] { cutPack(4); }, 1, "^Empty input file\n$"},
     {"PackCutInTheTestCardsSize", [] { cutPack(mireAt + 2); }, 1, "^Empty input file\n$"},
     {"PackCutInTheTestCardsHeader", [] { cutPack(mireAt + 4 + 60); }, 1, "Premature end of JPEG file"},

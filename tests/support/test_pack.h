@@ -36,7 +36,7 @@ std::vector<uint8_t> withDeclaredSize(std::vector<uint8_t> jpeg, uint16_t width,
 // `jpeg` with a comment block of `bytes` bytes between its last scan and its end marker.
 std::vector<uint8_t> withCommentBeforeEnd(std::vector<uint8_t> jpeg, size_t bytes);
 
-// A scratch folder under the test's working directory, emptied on creation.
+// A scratch folder, emptied on creation; a relative name lies in the build's scratch folder.
 std::string freshDirectory(const std::string& name);
 
 // The entries of a pack written for the built-in directory, by name.
