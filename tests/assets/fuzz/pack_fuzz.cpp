@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -165,8 +166,11 @@ void writeFiles(uint32_t count, const std::vector<Entry>& entries)
 }
 
 platform::HeadlessBackend* backend = nullptr;
+std::string workPath;
 int workFolder = -1;
 int startFolder = -1;
+
+void removeWorkFolder() { std::filesystem::remove_all(workPath); }
 
 }  // namespace
 
@@ -179,6 +183,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/pack_fuzz.XXXXXX";
     if (!mkdtemp(folder.data()))
         std::abort();
+    workPath = folder;
+    std::atexit(removeWorkFolder);
     workFolder = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     startFolder = open(".", O_RDONLY | O_DIRECTORY);
     if (workFolder < 0 || startFolder < 0)
