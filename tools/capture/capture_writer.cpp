@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +49,25 @@ void writeWavHeader(FILE* file, uint32_t dataBytes)
     putU32(file, dataBytes);
 }
 
+// The show's screen, which every frame has.
+constexpr int showWidth = 320, showHeight = 240;
+
+// Studio-range BT.601 planes, Y then Cb then Cr, as YUV4MPEG2 readers assume for 4:4:4.
+void yuvPlanes(const std::vector<uint8_t>& rgb, std::vector<uint8_t>& planes)
+{
+    const size_t pixels = rgb.size() / 3;
+    planes.resize(pixels * 3);
+    uint8_t* y = planes.data();
+    uint8_t* u = y + pixels;
+    uint8_t* v = u + pixels;
+    for (size_t i = 0; i < pixels; ++i) {
+        const int r = rgb[3 * i], g = rgb[3 * i + 1], b = rgb[3 * i + 2];
+        y[i] = static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+        u[i] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+        v[i] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+    }
+}
+
 }  // namespace
 
 bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::string& error)
@@ -61,6 +82,10 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
             options.raw = true;
             continue;
         }
+        if (flag == "--lossless") {
+            options.lossless = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             error = flag.rfind("--", 0) == 0 ? "missing value for " + flag : "unexpected argument " + flag;
             return false;
@@ -73,6 +98,15 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
             options.outDir = value;
         } else if (flag == "--wav") {
             options.wavPath = value;
+        } else if (flag == "--video") {
+            options.videoPath = value;
+            good = isVideoFileName(value);
+        } else if (flag == "--y4m") {
+            options.y4mPath = value;
+        } else if (flag == "--sheet") {
+            options.sheetPath = value;
+        } else if (flag == "--scale") {
+            good = parseNumber(value, options.scale) && options.scale > 0 && options.scale <= 16;
         } else if (flag == "--fps") {
             good = parseNumber(value, options.fps) && options.fps > 0 && options.fps <= 1000;
         } else if (flag == "--seconds") {
@@ -101,8 +135,13 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
             return false;
         }
     }
+    const bool chosen = options.every > 0 || !options.at.empty();
+    if (!options.sheetPath.empty() && !chosen) {
+        error = "--sheet needs frames chosen by --every or --at";
+        return false;
+    }
     // Frames were asked for without a file kind: PNG, the one a person can look at.
-    if ((options.every > 0 || !options.at.empty()) && !options.png && !options.raw)
+    if (chosen && !options.png && !options.raw)
         options.png = true;
     return true;
 }
@@ -110,9 +149,18 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
 bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)
 {
     options = chosen;
-    std::error_code problem;
-    std::filesystem::create_directories(options.outDir, problem);
-    outDir = std::filesystem::absolute(options.outDir, problem).string();
+    started = shown = std::chrono::steady_clock::now();
+    std::error_code unresolved;
+    for (std::string* path : {&options.wavPath, &options.videoPath, &options.sheetPath, &options.y4mPath})
+        if (!path->empty() && *path != "-")
+            *path = std::filesystem::absolute(*path, unresolved).string();
+    // First, so that without ffmpeg nothing is written at all.
+    if (!options.videoPath.empty() &&
+        !encoder.start(options.videoPath, showWidth * options.scale, showHeight * options.scale, options.fps,
+                       options.lossless, error))
+        return false;
+    std::filesystem::create_directories(options.outDir, unresolved);
+    outDir = std::filesystem::absolute(options.outDir, unresolved).string();
     csv = std::fopen((outDir + "/frames.csv").c_str(), "wb");
     if (!csv) {
         error = "cannot write " + outDir + "/frames.csv";
@@ -120,21 +168,29 @@ bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)
     }
     std::fputs("index,seconds,random_state,file\n", csv);
     if (!options.wavPath.empty()) {
-        wav = std::fopen(std::filesystem::absolute(options.wavPath, problem).c_str(), "wb");
+        wav = std::fopen(options.wavPath.c_str(), "wb");
         if (!wav) {
             error = "cannot write " + options.wavPath;
             return false;
         }
         writeWavHeader(wav, 0);
     }
+    if (!options.y4mPath.empty()) {
+        y4m = options.y4mPath == "-" ? stdout : std::fopen(options.y4mPath.c_str(), "wb");
+        if (!y4m) {
+            error = "cannot write " + options.y4mPath;
+            return false;
+        }
+        std::fprintf(y4m, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444\n", showWidth * options.scale,
+                     showHeight * options.scale, options.fps);
+    }
     return true;
 }
 
 CaptureWriter::~CaptureWriter()
 {
-    if (csv)
-        std::fclose(csv);
-    finishWav();
+    std::string ignored;
+    finish(ignored);
 }
 
 bool CaptureWriter::wanted(float seconds)
@@ -159,10 +215,29 @@ void CaptureWriter::frame(const platform::FrameView& view, float seconds, uint32
         writeFrameFiles(view, stem);
         name = std::string(stem) + (options.png ? ".png" : ".rgb16");
         file = name.c_str();
+        if (!options.sheetPath.empty())
+            sheetFrames.push_back({widenFrame(view), seconds});
     }
     std::fprintf(csv, "%llu,%.9g,%u,%s\n", static_cast<unsigned long long>(index), static_cast<double>(seconds),
                  stateBefore, file);
     stateBefore = randomState;
+    if (encoder.running() || y4m)
+        writeScaled(view);
+    showProgress(false);
+}
+
+void CaptureWriter::writeScaled(const platform::FrameView& view)
+{
+    scalePixels(widenFrame(view), view.width, view.height, options.scale, scaled);
+    if (encoder.running() && !encoder.write(scaled, pendingAudio) && problem.empty())
+        problem = "ffmpeg stopped taking data";
+    pendingAudio.clear();
+    if (y4m) {
+        yuvPlanes(scaled, planes);
+        std::fputs("FRAME\n", y4m);
+        if (std::fwrite(planes.data(), 1, planes.size(), y4m) != planes.size() && problem.empty())
+            problem = "cannot write the stream " + options.y4mPath;
+    }
 }
 
 void CaptureWriter::writeFrameFiles(const platform::FrameView& view, const std::string& stem)
@@ -182,6 +257,8 @@ void CaptureWriter::writeFrameFiles(const platform::FrameView& view, const std::
 
 void CaptureWriter::audio(const int16_t* samples, size_t frames)
 {
+    if (encoder.running())
+        pendingAudio.insert(pendingAudio.end(), samples, samples + frames * 2);
     if (!wav)
         return;
     for (size_t i = 0; i < frames * 2; ++i)
@@ -197,6 +274,49 @@ void CaptureWriter::finishWav()
     writeWavHeader(wav, static_cast<uint32_t>(audioBytes));
     std::fclose(wav);
     wav = nullptr;
+}
+
+void CaptureWriter::showProgress(bool last)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    if (!last && (!terminal || now - shown < std::chrono::milliseconds(250)))
+        return;
+    shown = now;
+    const double elapsed = std::chrono::duration<double>(now - started).count();
+    const double rate = elapsed > 0.0 ? static_cast<double>(index) / elapsed : 0.0;
+    if (!last) {
+        const auto total = static_cast<uint64_t>(std::ceil(options.seconds * static_cast<float>(options.fps)));
+        const double left = rate > 0.0 && total > index ? static_cast<double>(total - index) / rate : 0.0;
+        std::fprintf(stderr, "\rframe %llu of %llu, %.0f frames/s, %d:%02d left  ",
+                     static_cast<unsigned long long>(index), static_cast<unsigned long long>(total), rate,
+                     static_cast<int>(left) / 60, static_cast<int>(left) % 60);
+        return;
+    }
+    std::fprintf(stderr, "%svesk-capture: %llu frames at %d fps in %.1f s, %.0f frames/s\n", terminal ? "\r" : "",
+                 static_cast<unsigned long long>(index), options.fps, elapsed, rate);
+}
+
+bool CaptureWriter::finish(std::string& error)
+{
+    if (finished)
+        return true;
+    finished = true;
+    if (csv)
+        std::fclose(csv);
+    csv = nullptr;
+    finishWav();
+    if (y4m && (y4m == stdout ? std::fflush(y4m) : std::fclose(y4m)) != 0 && problem.empty())
+        problem = "cannot write the stream " + options.y4mPath;
+    y4m = nullptr;
+    std::string encoderError;
+    if (!encoder.finish(encoderError))
+        problem = problem.empty() ? encoderError : problem + "; " + encoderError;
+    if (!options.sheetPath.empty() && problem.empty())
+        writeFrameSheet(options.sheetPath, showWidth, showHeight, sheetFrames, problem);
+    showProgress(true);
+    error = problem;
+    return problem.empty();
 }
 
 std::vector<uint8_t> widenFrame(const platform::FrameView& view)
@@ -216,4 +336,19 @@ std::vector<uint8_t> widenFrame(const platform::FrameView& view)
         }
     }
     return rgb;
+}
+
+void scalePixels(const std::vector<uint8_t>& rgb, int width, int height, int scale, std::vector<uint8_t>& out)
+{
+    const size_t outRow = static_cast<size_t>(width) * scale * 3;
+    out.resize(outRow * height * scale);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = out.data() + static_cast<size_t>(y) * scale * outRow;
+        const uint8_t* in = rgb.data() + static_cast<size_t>(y) * width * 3;
+        for (int x = 0; x < width; ++x)
+            for (int copy = 0; copy < scale; ++copy)
+                std::copy_n(in + 3 * x, 3, row + (static_cast<size_t>(x) * scale + copy) * 3);
+        for (int copy = 1; copy < scale; ++copy)
+            std::copy_n(row, outRow, row + copy * outRow);
+    }
 }

@@ -1,11 +1,12 @@
 // vesk-capture: the show's own entry point, loop and segments on the headless backend, with
-// the frames and the soundtrack written to files. With the virtual clock every run gives
-// the same bytes.
+// the frames and the soundtrack written to files, a contact sheet, a video or a stream.
+// With the virtual clock every run gives the same bytes.
 #include "app/show.h"
 #include "platform/backends/headless/headless_backend.h"
 #include "segments/show_random.h"
 #include "tools/capture/capture_writer.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,7 +14,8 @@
 static void usage()
 {
     std::fputs("usage: vesk-capture [--data DIR] [--out DIR] [--fps N] [--seconds S] [--format 565|555]\n"
-               "                    [--at T1,T2,...] [--every K] [--png] [--raw] [--wav FILE]\n",
+               "                    [--at T1,T2,...] [--every K] [--png] [--raw] [--wav FILE] [--sheet FILE.png]\n"
+               "                    [--video FILE.mkv|.mp4|.webm] [--lossless] [--y4m FILE|-] [--scale N]\n",
                stderr);
 }
 
@@ -27,6 +29,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // A reader that goes away (ffmpeg, or the stream's consumer) is a write error, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
     // The writer outlives ExitProcess (it is static), so a show that ends early still
     // leaves complete files.
     static CaptureWriter writer;
@@ -49,13 +53,20 @@ int main(int argc, char** argv)
     backend.onFrame = [](const platform::FrameView& frame) {
         writer.frame(frame, gDisplay ? gDisplay->seconds : 0.0f, showRandomState());
     };
-    backend.onAudio = [](const int16_t* samples, size_t frames) { writer.audio(samples, frames); };
+    // Without a taker the sound is never mixed.
+    if (writer.wantsAudio())
+        backend.onAudio = [](const int16_t* samples, size_t frames) { writer.audio(samples, frames); };
     backend.onPoll = [&] {
-        if (!escapeSent && gDisplay && gDisplay->seconds >= options.seconds) {
+        if (!escapeSent && gDisplay && (gDisplay->seconds >= options.seconds || writer.failed())) {
             escapeSent = true;
             backend.pressKey(27);
         }
     };
     platform::setBackend(&backend);
-    return showMain(nullptr, nullptr, nullptr, 0);
+    const int status = showMain(nullptr, nullptr, nullptr, 0);
+    if (!writer.finish(error)) {
+        std::fprintf(stderr, "vesk-capture: %s\n", error.c_str());
+        return 1;
+    }
+    return status;
 }
