@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick
   assimp-utils lib3ds-dev clang
+  ffmpeg
 )
 missing=()
 for p in "${packages[@]}"; do
