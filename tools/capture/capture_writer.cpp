@@ -149,7 +149,9 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::st
 bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)
 {
     options = chosen;
-    started = shown = std::chrono::steady_clock::now();
+    started = std::chrono::steady_clock::now();
+    shown = started - std::chrono::seconds(1);  // the first frame shows the line at once
+    terminal = isatty(STDERR_FILENO) != 0;
     std::error_code unresolved;
     for (std::string* path : {&options.wavPath, &options.videoPath, &options.sheetPath, &options.y4mPath})
         if (!path->empty() && *path != "-")
@@ -278,9 +280,10 @@ void CaptureWriter::finishWav()
 
 void CaptureWriter::showProgress(bool last)
 {
+    if (!last && !terminal)
+        return;
     const auto now = std::chrono::steady_clock::now();
-    const bool terminal = isatty(STDERR_FILENO) != 0;
-    if (!last && (!terminal || now - shown < std::chrono::milliseconds(250)))
+    if (!last && now - shown < std::chrono::milliseconds(250))
         return;
     shown = now;
     const double elapsed = std::chrono::duration<double>(now - started).count();
@@ -314,7 +317,8 @@ bool CaptureWriter::finish(std::string& error)
         problem = problem.empty() ? encoderError : problem + "; " + encoderError;
     if (!options.sheetPath.empty() && problem.empty())
         writeFrameSheet(options.sheetPath, showWidth, showHeight, sheetFrames, problem);
-    showProgress(true);
+    if (index > 0)
+        showProgress(true);
     error = problem;
     return problem.empty();
 }

@@ -72,6 +72,7 @@ private:
     std::vector<SheetFrame> sheetFrames;
     int frameWidth = 0, frameHeight = 0;
     std::string problem;
+    bool terminal = false;  // standard error, where the progress line goes
     bool finished = false;
     uint64_t index = 0;
     uint32_t stateBefore = 1;

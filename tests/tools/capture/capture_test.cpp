@@ -286,6 +286,19 @@ TEST_F(Capture, SharedVideosHoldOneStreamOfEachAtTheCaptureRate)
     }
 }
 
+TEST_F(Capture, ShowsProgressOnATerminalAndASummaryAlways)
+{
+    const std::string command = capture + " --seconds 2 --fps 30";
+    std::string piped, terminal;
+    ASSERT_EQ(runCommand(command, &piped), 0);
+    // script(1) runs the capture on a pseudo-terminal.
+    ASSERT_EQ(runCommand("script -qec '" + command + "' /dev/null", &terminal), 0);
+    EXPECT_EQ(piped.find("frame 1 of 60,"), std::string::npos) << piped;
+    EXPECT_NE(terminal.find("frame 1 of 60,"), std::string::npos) << terminal;
+    for (const std::string& log : {piped, terminal})
+        EXPECT_NE(log.find("vesk-capture: 60 frames at 30 fps in "), std::string::npos) << log;
+}
+
 TEST_F(Capture, StreamsEveryFrameAsYuv444)
 {
     ASSERT_EQ(runCommand("(" + capture + " --seconds 1 --scale 2 --every 1 --raw --y4m - 2>log) > stream.y4m"), 0);
