@@ -1,6 +1,5 @@
 #include "tools/capture/capture_writer.h"
 
-#include "platform/pixel_layout.h"
 #include "tools/common/png_writer.h"
 
 #include <algorithm>
@@ -158,8 +157,7 @@ bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)
             *path = std::filesystem::absolute(*path, unresolved).string();
     // First, so that without ffmpeg nothing is written at all.
     if (!options.videoPath.empty() &&
-        !encoder.start(options.videoPath, showWidth * options.scale, showHeight * options.scale, options.fps,
-                       options.lossless, error))
+        !encoder.start(options.videoPath, showWidth, showHeight, options.scale, options.fps, options.lossless, error))
         return false;
     std::filesystem::create_directories(options.outDir, unresolved);
     outDir = std::filesystem::absolute(options.outDir, unresolved).string();
@@ -223,23 +221,20 @@ void CaptureWriter::frame(const platform::FrameView& view, float seconds, uint32
     std::fprintf(csv, "%llu,%.9g,%u,%s\n", static_cast<unsigned long long>(index), static_cast<double>(seconds),
                  stateBefore, file);
     stateBefore = randomState;
-    if (encoder.running() || y4m)
-        writeScaled(view);
+    if (encoder.running() && !encoder.frame(view) && problem.empty())
+        problem = "ffmpeg stopped taking data";
+    if (y4m)
+        writeStream(view);
     showProgress(false);
 }
 
-void CaptureWriter::writeScaled(const platform::FrameView& view)
+void CaptureWriter::writeStream(const platform::FrameView& view)
 {
     scalePixels(widenFrame(view), view.width, view.height, options.scale, scaled);
-    if (encoder.running() && !encoder.write(scaled, pendingAudio) && problem.empty())
-        problem = "ffmpeg stopped taking data";
-    pendingAudio.clear();
-    if (y4m) {
-        yuvPlanes(scaled, planes);
-        std::fputs("FRAME\n", y4m);
-        if (std::fwrite(planes.data(), 1, planes.size(), y4m) != planes.size() && problem.empty())
-            problem = "cannot write the stream " + options.y4mPath;
-    }
+    yuvPlanes(scaled, planes);
+    std::fputs("FRAME\n", y4m);
+    if (std::fwrite(planes.data(), 1, planes.size(), y4m) != planes.size() && problem.empty())
+        problem = "cannot write the stream " + options.y4mPath;
 }
 
 void CaptureWriter::writeFrameFiles(const platform::FrameView& view, const std::string& stem)
@@ -260,7 +255,7 @@ void CaptureWriter::writeFrameFiles(const platform::FrameView& view, const std::
 void CaptureWriter::audio(const int16_t* samples, size_t frames)
 {
     if (encoder.running())
-        pendingAudio.insert(pendingAudio.end(), samples, samples + frames * 2);
+        encoder.sound(samples, frames);
     if (!wav)
         return;
     for (size_t i = 0; i < frames * 2; ++i)
@@ -321,38 +316,4 @@ bool CaptureWriter::finish(std::string& error)
         showProgress(true);
     error = problem;
     return problem.empty();
-}
-
-std::vector<uint8_t> widenFrame(const platform::FrameView& view)
-{
-    const bool is565 = view.format == platform::ScreenFormat::RGB565;
-    const platform::Channel red = platform::channelOf(is565 ? 0xF800 : 0x7C00);
-    const platform::Channel green = platform::channelOf(is565 ? 0x07E0 : 0x03E0);
-    const platform::Channel blue = platform::channelOf(0x001F);
-    std::vector<uint8_t> rgb(static_cast<size_t>(view.width) * view.height * 3);
-    uint8_t* out = rgb.data();
-    for (int y = 0; y < view.height; ++y) {
-        const uint8_t* row = view.pixels + static_cast<ptrdiff_t>(y) * view.pitch;
-        for (int x = 0; x < view.width; ++x) {
-            const uint32_t p = row[2 * x] | row[2 * x + 1] << 8;
-            for (const platform::Channel& c : {red, green, blue})
-                *out++ = static_cast<uint8_t>(platform::widenChannel((p >> c.shift) & ((1u << c.bits) - 1), c.bits));
-        }
-    }
-    return rgb;
-}
-
-void scalePixels(const std::vector<uint8_t>& rgb, int width, int height, int scale, std::vector<uint8_t>& out)
-{
-    const size_t outRow = static_cast<size_t>(width) * scale * 3;
-    out.resize(outRow * height * scale);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = out.data() + static_cast<size_t>(y) * scale * outRow;
-        const uint8_t* in = rgb.data() + static_cast<size_t>(y) * width * 3;
-        for (int x = 0; x < width; ++x)
-            for (int copy = 0; copy < scale; ++copy)
-                std::copy_n(in + 3 * x, 3, row + (static_cast<size_t>(x) * scale + copy) * 3);
-        for (int copy = 1; copy < scale; ++copy)
-            std::copy_n(row, outRow, row + copy * outRow);
-    }
 }

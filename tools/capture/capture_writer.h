@@ -5,6 +5,7 @@
 
 #include "platform/backend.h"
 #include "tools/capture/frame_sheet.h"
+#include "tools/capture/rgb_frame.h"
 #include "tools/capture/video_encoder.h"
 
 #include <chrono>
@@ -56,7 +57,7 @@ public:
 private:
     bool wanted(float seconds);
     void writeFrameFiles(const platform::FrameView& frame, const std::string& stem);
-    void writeScaled(const platform::FrameView& frame);
+    void writeStream(const platform::FrameView& frame);
     void showProgress(bool last);
     void finishWav();
 
@@ -66,8 +67,7 @@ private:
     FILE* wav = nullptr;
     FILE* y4m = nullptr;
     VideoEncoder encoder;
-    std::vector<int16_t> pendingAudio;  // since the last frame, for the video
-    std::vector<uint8_t> scaled;
+    std::vector<uint8_t> scaled;  // the stream's frame, R, G, B
     std::vector<uint8_t> planes;
     std::vector<SheetFrame> sheetFrames;
     int frameWidth = 0, frameHeight = 0;
@@ -80,9 +80,3 @@ private:
     uint64_t audioBytes = 0;
     std::chrono::steady_clock::time_point started, shown;
 };
-
-// A frame widened to 8-bit channels by repeating top bits, R, G, B, top row first.
-std::vector<uint8_t> widenFrame(const platform::FrameView& frame);
-
-// `rgb` (width x height R, G, B) with every pixel made a `scale` x `scale` block.
-void scalePixels(const std::vector<uint8_t>& rgb, int width, int height, int scale, std::vector<uint8_t>& out);

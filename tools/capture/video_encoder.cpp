@@ -1,5 +1,8 @@
 #include "tools/capture/video_encoder.h"
 
+#include "tools/capture/rgb_frame.h"
+
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -64,8 +67,8 @@ bool isVideoFileName(const std::string& path) { return containerOf(path) != null
 std::vector<std::string> ffmpegArguments(const std::string& path, int width, int height, int fps, bool lossless)
 {
     const Container& container = *containerOf(path);
-    // Both inputs are described in full, so ffmpeg reads ahead on neither before it starts:
-    // each frame's sound arrives just before the frame.
+    // Both inputs are described in full, so ffmpeg reads ahead on neither before it starts,
+    // and each keeps a deep queue, so that neither starves while the other is read.
     const std::vector<std::string> unprobed {"-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64"};
     std::vector<std::string> args {"-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y"};
     args.insert(args.end(), unprobed.begin(), unprobed.end());
@@ -88,9 +91,14 @@ VideoEncoder::~VideoEncoder()
     finish(ignored);
 }
 
-bool VideoEncoder::start(const std::string& file, int width, int height, int fps, bool lossless, std::string& error)
+bool VideoEncoder::start(const std::string& file, int frameWidth, int frameHeight, int frameScale, int fps,
+                         bool lossless, std::string& error)
 {
     path = file;
+    width = frameWidth;
+    height = frameHeight;
+    scale = frameScale;
+    lead = static_cast<size_t>(std::max(2, fps / 2));
     int video[2], audio[2];
     if (pipe2(video, O_CLOEXEC) != 0) {
         error = "cannot make a pipe for ffmpeg";
@@ -106,7 +114,7 @@ bool VideoEncoder::start(const std::string& file, int width, int height, int fps
     videoPipe = video[1];
     audioPipe = audio[1];
 
-    std::vector<std::string> args = ffmpegArguments(file, width, height, fps, lossless);
+    std::vector<std::string> args = ffmpegArguments(file, width * scale, height * scale, fps, lossless);
     args.insert(args.begin(), "ffmpeg");
     std::vector<char*> argv;
     for (std::string& arg : args)
@@ -123,7 +131,7 @@ bool VideoEncoder::start(const std::string& file, int width, int height, int fps
     close(audioIn);
     if (spawned != 0) {
         process = -1;
-        stop();
+        closePipes();
         error = spawned == ENOENT ? "ffmpeg was not found on PATH; it makes the video (Debian: apt-get install ffmpeg)"
                                   : std::string("cannot start ffmpeg: ") + std::strerror(spawned);
         return false;
@@ -134,44 +142,90 @@ bool VideoEncoder::start(const std::string& file, int width, int height, int fps
     return true;
 }
 
-bool VideoEncoder::write(const std::vector<uint8_t>& rgb, const std::vector<int16_t>& samples)
+void VideoEncoder::sound(const int16_t* from, size_t frames)
 {
-    struct Pending {
-        int fd;
-        const uint8_t* data;
-        size_t left;
-    };
-    Pending pending[2] = {{videoPipe, rgb.data(), rgb.size()},
-                          {audioPipe, reinterpret_cast<const uint8_t*>(samples.data()), samples.size() * 2}};
-    while (!failed && (pending[0].left > 0 || pending[1].left > 0)) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(from);
+    samples.insert(samples.end(), bytes, bytes + frames * 4);
+}
+
+bool VideoEncoder::frame(const platform::FrameView& view)
+{
+    std::vector<uint8_t> pixels;
+    if (!spare.empty()) {
+        pixels = std::move(spare.back());
+        spare.pop_back();
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * 2;
+    pixels.resize(rowBytes * height);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(view.pixels + static_cast<ptrdiff_t>(y) * view.pitch, rowBytes, pixels.begin() + y * rowBytes);
+    format = view.format;
+    waiting.push_back(std::move(pixels));
+    pump(false);
+    return !failed;
+}
+
+void VideoEncoder::pump(bool drain)
+{
+    while (!failed) {
+        if (sent == sending.size() && !waiting.empty()) {
+            scalePixels(widenFrame({waiting.front().data(), width, height, width * 2, format}), width, height, scale,
+                        sending);
+            sent = 0;
+            spare.push_back(std::move(waiting.front()));
+            waiting.pop_front();
+        }
+        struct Stream {
+            int& fd;
+            std::vector<uint8_t>& bytes;
+            size_t& done;
+        };
+        Stream streams[2] = {{videoPipe, sending, sent}, {audioPipe, samples, samplesSent}};
         pollfd polled[2];
-        Pending* owner[2];
+        Stream* owner[2];
         nfds_t count = 0;
-        for (Pending& p : pending)
-            if (p.left > 0) {
-                polled[count] = {p.fd, POLLOUT, 0};
-                owner[count++] = &p;
+        for (Stream& stream : streams)
+            if (stream.done < stream.bytes.size()) {
+                polled[count] = {stream.fd, POLLOUT, 0};
+                owner[count++] = &stream;
             }
-        if (poll(polled, count, -1) < 0) {
+        if (count == 0)
+            return;
+        // At the end a stream is closed once written: ffmpeg may wait for its end before
+        // it takes the rest of the other.
+        if (drain)
+            for (Stream& stream : streams)
+                if (stream.fd >= 0 && stream.done == stream.bytes.size() && (&stream.fd == &audioPipe || waiting.empty())) {
+                    close(stream.fd);
+                    stream.fd = -1;
+                }
+        const int ready = poll(polled, count, drain || waiting.size() >= lead ? -1 : 0);
+        if (ready == 0)
+            return;
+        if (ready < 0) {
             failed = errno != EINTR;
             continue;
         }
         for (nfds_t i = 0; i < count; ++i) {
             if (polled[i].revents == 0)
                 continue;
-            const ssize_t written = ::write(owner[i]->fd, owner[i]->data, owner[i]->left);
+            Stream& stream = *owner[i];
+            const ssize_t written = ::write(stream.fd, stream.bytes.data() + stream.done, stream.bytes.size() - stream.done);
             if (written < 0) {
                 failed = errno != EAGAIN && errno != EINTR;
                 continue;
             }
-            owner[i]->data += written;
-            owner[i]->left -= static_cast<size_t>(written);
+            stream.done += static_cast<size_t>(written);
+        }
+        // Written sound is dropped, so that only what waits is kept.
+        if (samplesSent == samples.size() || samplesSent > (1u << 20)) {
+            samples.erase(samples.begin(), samples.begin() + static_cast<ptrdiff_t>(samplesSent));
+            samplesSent = 0;
         }
     }
-    return !failed;
 }
 
-void VideoEncoder::stop()
+void VideoEncoder::closePipes()
 {
     for (int* fd : {&videoPipe, &audioPipe})
         if (*fd >= 0) {
@@ -184,7 +238,8 @@ bool VideoEncoder::finish(std::string& error)
 {
     if (process <= 0)
         return true;
-    stop();
+    pump(true);
+    closePipes();
     int status = 0;
     while (waitpid(process, &status, 0) < 0 && errno == EINTR) {
     }
