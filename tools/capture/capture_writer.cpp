@@ -3,6 +3,7 @@
 #include "tools/common/png_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -258,8 +259,9 @@ void CaptureWriter::audio(const int16_t* samples, size_t frames)
         encoder.sound(samples, frames);
     if (!wav)
         return;
-    for (size_t i = 0; i < frames * 2; ++i)
-        putU16(wav, static_cast<uint16_t>(samples[i]));
+    // WAV samples are little-endian, as they lie in memory here.
+    static_assert(std::endian::native == std::endian::little);
+    std::fwrite(samples, 4, frames, wav);
     audioBytes += frames * 4;
 }
 
