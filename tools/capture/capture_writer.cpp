@@ -1,23 +1,16 @@
 #include "tools/capture/capture_writer.h"
 
+#include "tools/capture/scaled_frame.h"
+#include "tools/common/command_line.h"
 #include "tools/common/png_writer.h"
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <unistd.h>
 
 namespace {
-
-template <class Number>
-bool parseNumber(const std::string& text, Number& value)
-{
-    const char* end = text.data() + text.size();
-    auto [rest, problem] = std::from_chars(text.data(), end, value);
-    return problem == std::errc() && rest == end;
-}
 
 void putU32(FILE* file, uint32_t value)
 {
@@ -70,80 +63,73 @@ void yuvPlanes(const std::vector<uint8_t>& rgb, std::vector<uint8_t>& planes)
 
 }  // namespace
 
-bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::string& error)
+std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& options)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
-        if (flag == "--png") {
-            options.png = true;
-            continue;
-        }
-        if (flag == "--raw") {
-            options.raw = true;
-            continue;
-        }
-        if (flag == "--lossless") {
-            options.lossless = true;
-            continue;
-        }
-        if (i + 1 >= argc) {
-            error = flag.rfind("--", 0) == 0 ? "missing value for " + flag : "unexpected argument " + flag;
-            return false;
-        }
-        const std::string value = argv[++i];
-        bool good = true;
-        if (flag == "--data") {
-            options.dataDir = value;
-        } else if (flag == "--out") {
-            options.outDir = value;
-        } else if (flag == "--wav") {
-            options.wavPath = value;
-        } else if (flag == "--video") {
-            options.videoPath = value;
-            good = isVideoFileName(value);
-        } else if (flag == "--y4m") {
-            options.y4mPath = value;
-        } else if (flag == "--sheet") {
-            options.sheetPath = value;
-        } else if (flag == "--scale") {
-            good = parseNumber(value, options.scale) && options.scale > 0 && options.scale <= 16;
-        } else if (flag == "--fps") {
-            good = parseNumber(value, options.fps) && options.fps > 0 && options.fps <= 1000;
-        } else if (flag == "--seconds") {
-            good = parseNumber(value, options.seconds) && options.seconds >= 0.0f;
-        } else if (flag == "--every") {
-            good = parseNumber(value, options.every) && options.every > 0;
-        } else if (flag == "--format") {
-            good = value == "565" || value == "555";
-            options.format = value == "555" ? platform::ScreenFormat::RGB555 : platform::ScreenFormat::RGB565;
-        } else if (flag == "--at") {
-            size_t from = 0;
-            while (good && from <= value.size()) {
-                const size_t comma = std::min(value.find(',', from), value.size());
-                float t = 0.0f;
-                good = parseNumber(value.substr(from, comma - from), t);
-                options.at.push_back(t);
-                from = comma + 1;
-            }
-            std::sort(options.at.begin(), options.at.end());
-        } else {
-            error = "unknown option " + flag;
-            return false;
-        }
-        if (!good) {
-            error = "bad value for " + flag + ": " + value;
-            return false;
-        }
-    }
+    const auto text = [](std::string& field) {
+        return [&field](const std::string& value) {
+            field = value;
+            return true;
+        };
+    };
+    const auto flag = [](bool& field) {
+        return [&field](const std::string&) { return field = true; };
+    };
+    const CommandLine line {
+        "vesk-capture",
+        "",
+        "Plays the show on a virtual clock and writes its frames, frames.csv, the soundtrack, a contact sheet, a video or a stream.",
+        {
+            {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR (default .)", text(options.dataDir)},
+            {"--out", "DIR", "write frames and frames.csv into DIR (default capture)", text(options.outDir)},
+            {"--fps", "N", "virtual frames a second, 1 to 1000 (default 60)",
+             [&](const std::string& value) { return parseNumber(value, options.fps) && options.fps > 0 && options.fps <= 1000; }},
+            {"--seconds", "S", "press Escape at show time S (default 70)",
+             [&](const std::string& value) { return parseNumber(value, options.seconds) && options.seconds >= 0.0f; }},
+            {"--format", "565|555", "the screen format (default 565)",
+             [&](const std::string& value) { return parseScreenFormat(value, options.format); }},
+            {"--at", "T1,T2,...", "write the frames shown at these show times",
+             [&](const std::string& value) {
+                 size_t from = 0;
+                 while (from <= value.size()) {
+                     const size_t comma = std::min(value.find(',', from), value.size());
+                     float t = 0.0f;
+                     if (!parseNumber(value.substr(from, comma - from), t))
+                         return false;
+                     options.at.push_back(t);
+                     from = comma + 1;
+                 }
+                 std::sort(options.at.begin(), options.at.end());
+                 return true;
+             }},
+            {"--every", "K", "write every K-th frame",
+             [&](const std::string& value) { return parseNumber(value, options.every) && options.every > 0; }},
+            {"--png", "", "write chosen frames as PNG (the default)", flag(options.png)},
+            {"--raw", "", "write chosen frames as raw 16-bit pixels", flag(options.raw)},
+            {"--wav", "FILE", "write the soundtrack as a WAV file", text(options.wavPath)},
+            {"--sheet", "FILE.png", "write a contact sheet of the chosen frames, each labelled with its show time",
+             text(options.sheetPath)},
+            {"--video", "FILE", "encode every frame and the sound with ffmpeg: .mkv (lossless), .mp4 or .webm",
+             [&](const std::string& value) {
+                 options.videoPath = value;
+                 return isVideoFileName(value);
+             }},
+            {"--lossless", "", "a lossless video codec for .mp4 and .webm too", flag(options.lossless)},
+            {"--y4m", "FILE", "write every frame as a YUV4MPEG2 4:4:4 stream (- for standard output)",
+             text(options.y4mPath)},
+            {"--scale", "N", "the video and the stream N times as large, nearest pixel, 1 to 16 (default 3)",
+             [&](const std::string& value) { return parseNumber(value, options.scale) && options.scale > 0 && options.scale <= 16; }},
+        },
+        nullptr,
+    };
+    if (const std::optional<int> status = parseCommandLine(line, argc, argv))
+        return status;
     const bool chosen = options.every > 0 || !options.at.empty();
-    if (!options.sheetPath.empty() && !chosen) {
-        error = "--sheet needs frames chosen by --every or --at";
-        return false;
-    }
+    if (!options.sheetPath.empty() && !chosen)
+        return usageError(line, "--sheet needs frames chosen by --every or --at");
     // Frames were asked for without a file kind: PNG, the one a person can look at.
     if (chosen && !options.png && !options.raw)
         options.png = true;
-    return true;
+    return std::nullopt;
 }
 
 bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)

@@ -5,12 +5,12 @@
 
 #include "platform/backend.h"
 #include "tools/capture/frame_sheet.h"
-#include "tools/capture/rgb_frame.h"
 #include "tools/capture/video_encoder.h"
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +32,9 @@ struct CaptureOptions {
     bool lossless = false;
 };
 
-// Fills `options` from the command line; false with a message on a bad option.
-bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::string& error);
+// Fills `options` from the command line; the status to end with when the program must not
+// go on (--help, --version, a bad option).
+std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& options);
 
 class CaptureWriter {
 public:

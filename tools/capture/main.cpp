@@ -2,33 +2,29 @@
 // the frames and the soundtrack written to files, a contact sheet, a video or a stream.
 // With the virtual clock every run gives the same bytes.
 #include "app/show.h"
+#include "assets/datapack.h"
 #include "platform/backends/headless/headless_backend.h"
 #include "segments/show_random.h"
 #include "tools/capture/capture_writer.h"
+#include "tools/common/files.h"
 
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-static void usage()
-{
-    std::fputs("usage: vesk-capture [--data DIR] [--out DIR] [--fps N] [--seconds S] [--format 565|555]\n"
-               "                    [--at T1,T2,...] [--every K] [--png] [--raw] [--wav FILE] [--sheet FILE.png]\n"
-               "                    [--video FILE.mkv|.mp4|.webm] [--lossless] [--y4m FILE|-] [--scale N]\n",
-               stderr);
-}
-
 int main(int argc, char** argv)
 {
     CaptureOptions options;
-    std::string error;
-    if (!parseCaptureOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "vesk-capture: %s\n", error.c_str());
-        usage();
-        return 2;
+    if (const std::optional<int> status = parseCaptureOptions(argc, argv, options))
+        return *status;
+    // Nothing is written for a folder the show cannot play.
+    if (!holdsDataPack(options.dataDir)) {
+        std::fprintf(stderr, "vesk-capture: %s holds no %s\n", options.dataDir.c_str(), DataPack);
+        return 1;
     }
 
+    std::string error;
     // A reader that goes away (ffmpeg, or the stream's consumer) is a write error, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
     // The writer outlives ExitProcess (it is static), so a show that ends early still

@@ -1,6 +1,7 @@
 #include "tools/capture/video_encoder.h"
 
-#include "tools/capture/rgb_frame.h"
+#include "tools/capture/scaled_frame.h"
+#include "tools/common/png_writer.h"
 
 #include <algorithm>
 #include <bit>
