@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages one step needs, saying which before it does:
-#   play   building the viewer and the stand-in data, and playing
-#   test   building everything and running every test (play's packages and more)
-#   bench  the processor-use script (an X server without a screen)
-# usage: scripts/install-deps.sh play|test|bench
+#   play     building the viewer and the stand-in data, and playing
+#   test     building everything and running every test (play's packages and more)
+#   capture  building vesk-capture and the stand-in data, making videos (ffmpeg) and the
+#            README's contact sheet (ImageMagick)
+#   bench    the processor-use script (an X server without a screen)
+# usage: scripts/install-deps.sh play|test|capture|bench
 set -euo pipefail
 play=(
   build-essential cmake pkg-config
@@ -19,11 +21,13 @@ case "${1:-}" in
       xvfb xdotool x11-utils imagemagick
       assimp-utils lib3ds-dev clang
       help2man desktop-file-utils dpkg-dev
+      ffmpeg
     )
     ;;
+  capture) packages=("${play[@]}" ffmpeg imagemagick) ;;
   bench) packages=(xvfb x11-utils) ;;
   *)
-    echo "usage: scripts/install-deps.sh play|test|bench" >&2
+    echo "usage: scripts/install-deps.sh play|test|capture|bench" >&2
     exit 2
     ;;
 esac
