@@ -86,12 +86,17 @@ public:
     // socket it leaves are removed so that the next server can take the display.
     void lose()
     {
+        const std::string number = display.substr(1);
+        const std::string lock = "/tmp/.X" + number + "-lock";
+        // Only this server's own: another process's server may hold the display.
+        const bool ours = std::atoi(readFile(lock).c_str()) == server;
         kill(server, SIGKILL);
         waitForExit(server, 5.0);
+        if (ours) {
+            std::filesystem::remove(lock);
+            std::filesystem::remove("/tmp/.X11-unix/X" + number);
+        }
         server = 0;
-        const std::string number = display.substr(1);
-        std::filesystem::remove("/tmp/.X" + number + "-lock");
-        std::filesystem::remove("/tmp/.X11-unix/X" + number);
     }
     bool ready() const { return runCommand("DISPLAY=" + display + " xdpyinfo >/dev/null") == 0; }
     // The show window's id, waited for up to five seconds; empty when it never appears.
