@@ -18,9 +18,6 @@ namespace {
 constexpr float coordinateLimit = 8192.0f;
 constexpr int64_t one = 65536;
 
-// Texel coordinates one ulp-sized step below a whole number still sample that texel: spans
-// step in 32.32 fixed point, whose error over the widest span stays below this bias.
-constexpr double texelBias = 1.0 / (1 << 20);
 // Per-pixel texel steps are held to this, keeping 32.32 fixed point far from overflow.
 constexpr double stepLimit = 65536.0;
 
@@ -165,7 +162,7 @@ struct Rasterizer::Context {
     // Short perspective spans without Gouraud colours leave their pixels' u/w, v/w and 1/w
     // here, and are shaded together when their triangle ends (a span of a few pixels would
     // fill a register's worth of lanes on its own).
-    std::array<Batch<float>, 3> batchPoints;
+    std::array<Batch<double>, 3> batchPoints;
     int batched = 0;
     int pointsPending = 0;  // the last gathered pixels, points of the triangle in hand not yet shaded
     void shadePoints();
@@ -249,9 +246,9 @@ void Rasterizer::Context::setSteps(const double* delta)
 {
     SpanAttributes& at = spanAttributes;
     if (perspective) {
-        at.duw = static_cast<float>(delta[0]);
-        at.dvw = static_cast<float>(delta[1]);
-        at.dw = static_cast<float>(delta[2]);
+        at.duw = delta[0];
+        at.dvw = delta[1];
+        at.dw = delta[2];
     } else {
         at.ds = stepToFixed(delta[0]);
         at.dt = stepToFixed(delta[1]);
@@ -264,9 +261,9 @@ const SpanAttributes& Rasterizer::Context::startAt(const double* value)
 {
     SpanAttributes& at = spanAttributes;
     if (perspective) {
-        at.uw = static_cast<float>(value[0]);
-        at.vw = static_cast<float>(value[1]);
-        at.w = static_cast<float>(value[2]);
+        at.uw = value[0];
+        at.vw = value[1];
+        at.w = value[2];
     } else {
         at.s = toFixed(value[0]);
         at.t = toFixed(value[1]);
@@ -300,7 +297,7 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
     // In whole blocks of four lanes, whatever the count (the buffers are padded and the next
     // span starts at `count`): vector stores, and a loop end as predictable as short spans are.
     using Offsets = ptrdiff_t __attribute__((vector_size(4 * sizeof(ptrdiff_t))));
-    using Values = float __attribute__((vector_size(16)));
+    using Values = double __attribute__((vector_size(32)));
     const Offsets firstOffsets = Offsets {0, 1, 2, 3} + (row - target.pixels);
     for (int first = 0; first < count; first += 4) {
         const Offsets offsets = firstOffsets + first;
@@ -308,9 +305,9 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
         std::memcpy(batchFactors.data() + batched + first, factors + first, 4);
     }
     if (points) {
-        // Stepped in the same single-precision operations as the span routine's.
+        // Stepped in the same operations as the span routine's.
         for (int first = 0; first < count; first += 4) {
-            const Values k = Values {0, 1, 2, 3} + static_cast<float>(first);
+            const Values k = Values {0, 1, 2, 3} + static_cast<double>(first);
             const Values stepped[3] = {at.uw + k * at.duw, at.vw + k * at.dvw, at.w + k * at.dw};
             for (int i = 0; i < 3; ++i)
                 std::memcpy(batchPoints[i].data() + batched + first, &stepped[i], sizeof stepped[i]);

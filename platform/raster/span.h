@@ -12,10 +12,11 @@ namespace raster {
 
 // Where the attributes stand at a span's first pixel and how they change per pixel.
 // Affine spans carry texel coordinates as 32.32 fixed point; perspective spans carry
-// u/w, v/w and 1/w (u and v already scaled to texels).
+// u/w, v/w and 1/w (u and v already scaled to texels) in double precision, whose division
+// keeps texel positions that are whole numbers whole.
 struct SpanAttributes {
     int64_t s, t, ds, dt;
-    float uw, vw, w, duw, dvw, dw;
+    double uw, vw, w, duw, dvw, dw;
     float colour[colourChannels], dcolour[colourChannels];
 };
 
@@ -39,6 +40,9 @@ struct ShadeSetup {
 // Texel coordinates are held within this many texels of the origin; the texture repeats
 // anyway, and the bound keeps fixed-point arithmetic far from overflow.
 constexpr float texelLimit = 16777216.0f;
+// Texel positions a rounding error below a whole number still sample that texel: the bias
+// lies far above the error of either kind of span and far below a texel.
+constexpr double texelBias = 1.0 / (1 << 20);
 
 constexpr bool is32Bit(TexelFormat format) { return format == TexelFormat::X8R8G8B8 || format == TexelFormat::A8R8G8B8; }
 
@@ -54,9 +58,9 @@ enum class ColourMode : uint8_t { White, Flat, Gouraud };
 // The pixels of short perspective spans, gathered: for each, the u/w, v/w and 1/w its span
 // would have stepped to, so that shading them together in the lanes gives the same colours.
 struct PerspectivePoints {
-    const float* uw;
-    const float* vw;
-    const float* w;
+    const double* uw;
+    const double* vw;
+    const double* w;
 };
 using PointRoutine = void (*)(const ShadeSetup& setup, const PerspectivePoints& points, uint32_t* out, int count);
 
