@@ -108,8 +108,7 @@ struct Plane {
 
 constexpr int attributeCount = 3 + colourChannels;  // s, t, w (perspective: s/w, t/w, 1/w), colours
 
-// Spans shorter than this are gathered; the gathering holds this many pixels.
-constexpr int shortSpan = 32;
+// Line pixels are gathered this many at a time.
 constexpr int batchPixels = 512;
 
 // Compares the channels that are drawn (not the specular alpha), all of them: an early exit
@@ -138,20 +137,18 @@ struct Rasterizer::Context {
     // The routines for the state of begin(), by colour mode.
     struct Routines {
         ShadeRoutine spans[2];  // affine, perspective
-        PointRoutine points;
         WriteRoutine write;
     };
     std::array<Routines, 3> routines {};
     WriteRoutine write = nullptr;  // of the primitive in hand
-    PointRoutine points = nullptr;  // of the triangle in hand, when its short spans are gathered as points
     std::vector<uint32_t> span;
     std::array<std::vector<uint8_t>, 4> ditherRows;  // 2d + 1 for each pixel of a row, by y & 3
 
-    // The pixels of short spans and lines are gathered and written in one pass (the write
-    // pass works in blocks of pixels, which they would mostly leave empty): their shaded
+    // The pixels of lines are gathered and written in one pass (the write pass works in
+    // blocks of pixels, which one line's pixels would mostly leave empty): their shaded
     // colours, dither factors and, when blending, target pixels side by side, and where in the
-    // target each goes back. Long spans are written at once, after what is gathered, so that
-    // pixels land in drawing order.
+    // target each goes back. Spans of triangles are written at once, after what is gathered,
+    // so that pixels land in drawing order.
     template <typename T>
     using Batch = std::array<T, batchPixels + spanPadding>;
     Batch<uint32_t> batchSource;
@@ -159,13 +156,7 @@ struct Rasterizer::Context {
     Batch<uint8_t> batchFactors;
     Batch<ptrdiff_t> batchOffsets;
     Batch<double> lineMinors;  // of the line in hand
-    // Short perspective spans without Gouraud colours leave their pixels' u/w, v/w and 1/w
-    // here, and are shaded together when their triangle ends (a span of a few pixels would
-    // fill a register's worth of lanes on its own).
-    std::array<Batch<double>, 3> batchPoints;
     int batched = 0;
-    int pointsPending = 0;  // the last gathered pixels, points of the triangle in hand not yet shaded
-    void shadePoints();
     void flush();
     // Span and dither buffers for targets up to `width` wide.
     void reserve(int width);
@@ -180,7 +171,7 @@ struct Rasterizer::Context {
     SpanAttributes spanAttributes {};
     void setSteps(const double* delta);
     const SpanAttributes& startAt(const double* value);
-    // One pixel-row span from the planes, then both passes.
+    // One pixel-row span from the planes, then both passes straight into the target.
     void drawSpan(ShadeRoutine shade, const Plane* planes, double x0, double y0, int y, int xl, int xr);
 };
 
@@ -205,7 +196,6 @@ void Rasterizer::begin(const Target& target, const Scissor& scissor, const Pixel
         const Source source = sourceFor(state.texture, colour);
         c.routines[mode] = {{shadeRoutine(state.texture, false, colour, source),
                              shadeRoutine(state.texture, true, colour, source)},
-                            pointRoutine(state.texture, colour, source),
                             writeRoutine(state, target.is565, source)};
     }
     c.reserve(target.width);
@@ -234,11 +224,9 @@ ShadeRoutine Rasterizer::Context::prepare(const Vertex& a, const Vertex& b, cons
         mode = (shade.diffuse & 0xFFFFFF) == 0xFFFFFF && shade.specular == 0 ? ColourMode::White : ColourMode::Flat;
     planeCount = mode == ColourMode::Gouraud ? attributeCount : 3;
     const Routines& chosen = routines[static_cast<int>(mode)];
-    // Every primitive has shaded its points by its end, so none wait for the old routines.
     if (chosen.write != write)
         flush();
     write = chosen.write;
-    points = perspective ? chosen.points : nullptr;
     return chosen.spans[perspective];
 }
 
@@ -282,56 +270,14 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
         value[k] = planes[k](fromX0, fromY0);
     const SpanAttributes& at = startAt(value);
     const int count = xr - xl;
-    uint16_t* row = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + xl;
-    const uint8_t* factors = ditherRows[y & 3].data() + xl;
-    if (count >= shortSpan) {
-        flush();
-        routine(shade, at, span.data(), count);
-        write(span.data(), row, factors, count);
-        return;
-    }
-    if (batched + count > batchPixels)
-        flush();
-    if (!points)
-        routine(shade, at, batchSource.data() + batched, count);
-    // In whole blocks of four lanes, whatever the count (the buffers are padded and the next
-    // span starts at `count`): vector stores, and a loop end as predictable as short spans are.
-    using Offsets = ptrdiff_t __attribute__((vector_size(4 * sizeof(ptrdiff_t))));
-    using Values = double __attribute__((vector_size(32)));
-    const Offsets firstOffsets = Offsets {0, 1, 2, 3} + (row - target.pixels);
-    for (int first = 0; first < count; first += 4) {
-        const Offsets offsets = firstOffsets + first;
-        std::memcpy(batchOffsets.data() + batched + first, &offsets, sizeof offsets);
-        std::memcpy(batchFactors.data() + batched + first, factors + first, 4);
-    }
-    if (points) {
-        // Stepped in the same operations as the span routine's.
-        for (int first = 0; first < count; first += 4) {
-            const Values k = Values {0, 1, 2, 3} + static_cast<double>(first);
-            const Values stepped[3] = {at.uw + k * at.duw, at.vw + k * at.dvw, at.w + k * at.dw};
-            for (int i = 0; i < 3; ++i)
-                std::memcpy(batchPoints[i].data() + batched + first, &stepped[i], sizeof stepped[i]);
-        }
-        pointsPending += count;
-    }
-    if (state.blend)
-        std::copy(row, row + count, batchTarget.data() + batched);
-    batched += count;
-}
-
-void Rasterizer::Context::shadePoints()
-{
-    if (pointsPending == 0)
-        return;
-    const int first = batched - pointsPending;
-    points(shade, {batchPoints[0].data() + first, batchPoints[1].data() + first, batchPoints[2].data() + first},
-           batchSource.data() + first, pointsPending);
-    pointsPending = 0;
+    flush();
+    routine(shade, at, span.data(), count);
+    write(span.data(), target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + xl, ditherRows[y & 3].data() + xl,
+          count);
 }
 
 void Rasterizer::Context::flush()
 {
-    shadePoints();
     if (batched == 0)
         return;
     write(batchSource.data(), batchTarget.data(), batchFactors.data(), batched);
@@ -432,11 +378,6 @@ void Rasterizer::triangle(const Vertex& a, const Vertex& b, const Vertex& c)
         shortEdge.start(X[1], Y[1], X[2], Y[2], yMiddle);
         rows(yMiddle, yEnd);
     }
-    // Blending reads the target: a later primitive must see this one's pixels.
-    if (cx.state.blend)
-        cx.flush();
-    else
-        cx.shadePoints();
 }
 
 void Rasterizer::line(const Vertex& from, const Vertex& to)

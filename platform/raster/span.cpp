@@ -13,7 +13,6 @@ namespace raster {
 #if VESK_SPAN_AVX2
 namespace avx2 {
 ShadeRoutine shadeRoutine(const Texture* texture, bool perspective, ColourMode colour, Source source);
-PointRoutine pointRoutine(const Texture* texture, ColourMode colour, Source source);
 WriteRoutine writeRoutine(const PixelState& state, bool is565, Source source);
 }  // namespace avx2
 
@@ -36,15 +35,6 @@ ShadeRoutine shadeRoutine(const Texture* texture, bool perspective, ColourMode c
         return avx2::shadeRoutine(texture, perspective, colour, source);
 #endif
     return baseline::shadeRoutine(texture, perspective, colour, source);
-}
-
-PointRoutine pointRoutine(const Texture* texture, ColourMode colour, Source source)
-{
-#if VESK_SPAN_AVX2
-    if (useAvx2)
-        return avx2::pointRoutine(texture, colour, source);
-#endif
-    return baseline::pointRoutine(texture, colour, source);
 }
 
 WriteRoutine writeRoutine(const PixelState& state, bool is565, Source source)

@@ -55,15 +55,6 @@ using WriteRoutine = void (*)(const uint32_t* source, uint16_t* target, const ui
 
 enum class ColourMode : uint8_t { White, Flat, Gouraud };
 
-// The pixels of short perspective spans, gathered: for each, the u/w, v/w and 1/w its span
-// would have stepped to, so that shading them together in the lanes gives the same colours.
-struct PerspectivePoints {
-    const double* uw;
-    const double* vw;
-    const double* w;
-};
-using PointRoutine = void (*)(const ShadeSetup& setup, const PerspectivePoints& points, uint32_t* out, int count);
-
 // What the shade pass leaves for the write pass: ARGB8888, or, for opaque 16-bit textures
 // drawn unmodulated, the texels themselves (widened in the write pass's vector lanes).
 enum class Source : uint8_t { Argb, R5G6B5, X1R5G5B5 };
@@ -71,8 +62,6 @@ Source sourceFor(const Texture* texture, ColourMode colour);
 
 // The shade routine for the texture (or none), interpolation, colour mode and source.
 ShadeRoutine shadeRoutine(const Texture* texture, bool perspective, ColourMode colour, Source source);
-// The same for gathered perspective pixels; null for Gouraud colours, which step along spans.
-PointRoutine pointRoutine(const Texture* texture, ColourMode colour, Source source);
 // The write routine for the source, blend state, dither and target layout.
 WriteRoutine writeRoutine(const PixelState& state, bool is565, Source source);
 const WidenedTexels& widenedTexels(TexelFormat format);
