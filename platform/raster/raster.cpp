@@ -138,9 +138,20 @@ struct Rasterizer::Context {
     struct Routines {
         ShadeRoutine spans[2];  // affine, perspective
         WriteRoutine write;
+        TexelRowRoutine texelRow;  // null unless the source is raw texels
     };
     std::array<Routines, 3> routines {};
     WriteRoutine write = nullptr;  // of the primitive in hand
+    TexelRowRoutine texelRow = nullptr;  // of the affine primitive in hand, where it has one
+    // For spans drawn in one pass, the texel column of each screen column x over the triangle
+    // in hand, where its texture positions depend on x alone: stepped from its first span and
+    // made as far as its spans reach (columnsFrom <= x < columnsTo), so each triangle of a screen
+    // rectangle makes it once.
+    std::vector<int32_t> columns;
+    int64_t columnBase = 0;
+    int columnBaseX = 0, columnsFrom = 0, columnsTo = 0;
+    // The table from the span's first pixel on, valid for spanPadding columns past it.
+    const int32_t* columnsFor(const SpanAttributes& at, int xl, int count);
     std::vector<uint32_t> span;
     std::array<std::vector<uint8_t>, 4> ditherRows;  // 2d + 1 for each pixel of a row, by y & 3
 
@@ -196,7 +207,7 @@ void Rasterizer::begin(const Target& target, const Scissor& scissor, const Pixel
         const Source source = sourceFor(state.texture, colour);
         c.routines[mode] = {{shadeRoutine(state.texture, false, colour, source),
                              shadeRoutine(state.texture, true, colour, source)},
-                            writeRoutine(state, target.is565, source)};
+                            writeRoutine(state, target.is565, source), texelRowRoutine(state, target.is565, source)};
     }
     c.reserve(target.width);
 }
@@ -206,6 +217,7 @@ void Rasterizer::Context::reserve(int width)
     if (span.size() >= static_cast<size_t>(width + spanPadding))
         return;
     span.resize(width + spanPadding);
+    columns.resize(width + spanPadding);
     for (int y = 0; y < 4; ++y) {
         ditherRows[y].resize(width + spanPadding);
         for (int x = 0; x < width + spanPadding; ++x)
@@ -227,6 +239,8 @@ ShadeRoutine Rasterizer::Context::prepare(const Vertex& a, const Vertex& b, cons
     if (chosen.write != write)
         flush();
     write = chosen.write;
+    texelRow = perspective ? nullptr : chosen.texelRow;
+    columnsFrom = columnsTo = 0;
     return chosen.spans[perspective];
 }
 
@@ -271,9 +285,40 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
     const SpanAttributes& at = startAt(value);
     const int count = xr - xl;
     flush();
+    uint16_t* const pixels = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + xl;
+    const uint8_t* const factors = ditherRows[y & 3].data() + xl;
+    if (texelRow && at.dt == 0) {
+        const Texture& texture = *state.texture;
+        texelRow(texture.texels + static_cast<ptrdiff_t>(wrap(at.t >> 32, texture.height)) * texture.pitch,
+                 columnsFor(at, xl, count), pixels, factors, count);
+        return;
+    }
     routine(shade, at, span.data(), count);
-    write(span.data(), target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + xl, ditherRows[y & 3].data() + xl,
-          count);
+    write(span.data(), pixels, factors, count);
+}
+
+const int32_t* Rasterizer::Context::columnsFor(const SpanAttributes& at, int xl, int count)
+{
+    const int from = xl, to = xl + count + spanPadding;
+    if (columnsFrom == columnsTo) {
+        columnBase = at.s;
+        columnBaseX = xl;
+        columnsFrom = columnsTo = xl;
+    }
+    const int width = state.texture->width;
+    const auto make = [&](int x0, int x1) {
+        for (int x = x0; x < x1; ++x)
+            columns[x] = wrap((columnBase + (x - columnBaseX) * at.ds) >> 32, width);
+    };
+    if (from < columnsFrom) {
+        make(from, columnsFrom);
+        columnsFrom = from;
+    }
+    if (to > columnsTo) {
+        make(columnsTo, to);
+        columnsTo = to;
+    }
+    return columns.data() + xl;
 }
 
 void Rasterizer::Context::flush()

@@ -14,6 +14,7 @@ namespace raster {
 namespace avx2 {
 ShadeRoutine shadeRoutine(const Texture* texture, bool perspective, ColourMode colour, Source source);
 WriteRoutine writeRoutine(const PixelState& state, bool is565, Source source);
+TexelRowRoutine texelRowRoutine(const PixelState& state, bool is565, Source source);
 }  // namespace avx2
 
 static const bool useAvx2 = __builtin_cpu_supports("avx2");
@@ -44,6 +45,15 @@ WriteRoutine writeRoutine(const PixelState& state, bool is565, Source source)
         return avx2::writeRoutine(state, is565, source);
 #endif
     return baseline::writeRoutine(state, is565, source);
+}
+
+TexelRowRoutine texelRowRoutine(const PixelState& state, bool is565, Source source)
+{
+#if VESK_SPAN_AVX2
+    if (useAvx2)
+        return avx2::texelRowRoutine(state, is565, source);
+#endif
+    return baseline::texelRowRoutine(state, is565, source);
 }
 
 namespace {

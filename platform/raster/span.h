@@ -44,6 +44,19 @@ constexpr float texelLimit = 16777216.0f;
 // lies far above the error of either kind of span and far below a texel.
 constexpr double texelBias = 1.0 / (1 << 20);
 
+// i modulo size, cheaply for the usual case of one repeat either way.
+inline int wrap(int64_t i, int size)
+{
+    if (i >= 0 && i < size)
+        return static_cast<int>(i);
+    if (i >= size && i < 2 * static_cast<int64_t>(size))
+        return static_cast<int>(i - size);
+    if (i < 0 && i >= -static_cast<int64_t>(size))
+        return static_cast<int>(i + size);
+    const int64_t m = i % size;
+    return static_cast<int>(m < 0 ? m + size : m);
+}
+
 constexpr bool is32Bit(TexelFormat format) { return format == TexelFormat::X8R8G8B8 || format == TexelFormat::A8R8G8B8; }
 
 // Shade output and dither factors are read in whole vector blocks: their buffers carry this
@@ -52,6 +65,11 @@ constexpr int spanPadding = 16;
 
 using ShadeRoutine = void (*)(const ShadeSetup& setup, const SpanAttributes& at, uint32_t* out, int count);
 using WriteRoutine = void (*)(const uint32_t* source, uint16_t* target, const uint8_t* factors, int count);
+// Both passes in one for spans that read one texture row of opaque 16-bit texels unmodulated
+// (screen rectangles): pixel i takes the texel at row[columns[i]]. The column table carries
+// valid columns for spanPadding entries beyond the span.
+using TexelRowRoutine = void (*)(const uint8_t* row, const int32_t* columns, uint16_t* target, const uint8_t* factors,
+                                 int count);
 
 enum class ColourMode : uint8_t { White, Flat, Gouraud };
 
@@ -64,6 +82,8 @@ Source sourceFor(const Texture* texture, ColourMode colour);
 ShadeRoutine shadeRoutine(const Texture* texture, bool perspective, ColourMode colour, Source source);
 // The write routine for the source, blend state, dither and target layout.
 WriteRoutine writeRoutine(const PixelState& state, bool is565, Source source);
+// The one-pass routine for raw 16-bit sources; null for ARGB ones.
+TexelRowRoutine texelRowRoutine(const PixelState& state, bool is565, Source source);
 const WidenedTexels& widenedTexels(TexelFormat format);
 
 }  // namespace raster

@@ -117,6 +117,16 @@ TEST_P(Raster, NothingOutsideTheViewportIsWritten)
 
 // --- texturing ---------------------------------------------------------------------------
 
+// A texture whose texels hold their row (or column): each pixel shows what it sampled.
+IDirectDrawSurface7* indexTexture(Device& d, int width, int height, bool byRow)
+{
+    const DDPIXELFORMAT layout = layoutOf(d.is565() ? "R5G6B5" : "X1R5G5B5");
+    return d.makeTexture(width, height, layout,
+                         byRow ? [](int, int y) { return static_cast<uint32_t>(y); }
+                               : [](int x, int) { return static_cast<uint32_t>(x); });
+}
+
+
 TEST_P(Raster, StretchedTexturesSampleTheirTexelsExactly)
 {
     // Each texel's value is its column (as an RGB565 value), so each pixel shows which texel it sampled.
@@ -147,6 +157,33 @@ TEST_P(Raster, TexturesRepeatBeyondTheirEdges)
             const uint32_t texel = (x * 64 / 320) % 16 + 16 * y;  // floor((4x/320 - 1) x 16) mod 16
             const uint32_t r = widened(texel >> 11, 5), g = widened((texel >> 5) & 63, 6), b = widened(texel & 31, 5);
             ASSERT_EQ(d.pixel(x, y), d.packTop(r, g, b)) << x << "," << y;
+        }
+}
+
+TEST_P(Raster, TextureColumnsFollowScreenColumnsInThinSlantedTriangles)
+{
+    // u = x / 256 + repeat over a 256-texel row whose texels hold their column, v the same
+    // everywhere: pixel x shows texel x mod 256, whichever repeat, though the rows' spans
+    // jump far from one row to the next.
+    d.device->SetTexture(0, indexTexture(d, 256, 2, false));
+    d.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    const float slivers[][6] = {{0, 0, 320, 12, 310, 0}, {319, 100, 2, 107, 0, 108}, {5, 200, 300, 239, 40, 230}};
+    for (const float repeat : {0.0f, -1.0f, 2.0f})
+        for (const auto& q : slivers) {
+            SCOPED_TRACE(testing::Message() << repeat << " " << q[0] << "," << q[1]);
+            std::vector<ScreenVertex> strip;
+            for (int i = 0; i < 3; ++i)
+                strip.push_back({q[2 * i], q[2 * i + 1], 0.5f, 0.5f, 0xFFFFFFFF, 0, q[2 * i] / 256.0f + repeat, 0.25f});
+            d.fillFrame(marker());
+            d.draw(strip);
+            int covered = 0;
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 320; ++x)
+                    if (d.pixel(x, y) != marker()) {
+                        ++covered;
+                        ASSERT_EQ(d.pixel(x, y), x % 256) << x << "," << y;
+                    }
+            EXPECT_GT(covered, 100);
         }
 }
 
@@ -259,15 +296,6 @@ const WholeCase wholeCases[] = {
     {"small", {50, 61, 53}, {50, 54, 62}, {0.013f, 0.0071f, 0.0093f}},
     {"tilted", {310, 2, 160}, {235, 120, 3}, {0.02f, 0.5f, 0.137f}},
 };
-
-// A texture whose texels hold their row (or column): each pixel shows what it sampled.
-IDirectDrawSurface7* indexTexture(Device& d, int width, int height, bool byRow)
-{
-    const DDPIXELFORMAT layout = layoutOf(d.is565() ? "R5G6B5" : "X1R5G5B5");
-    return d.makeTexture(width, height, layout,
-                         byRow ? [](int, int y) { return static_cast<uint32_t>(y); }
-                               : [](int x, int) { return static_cast<uint32_t>(x); });
-}
 
 TEST_P(Raster, WholeTexturePositionsInPerspectiveTrianglesSampleTheirTexel)
 {
