@@ -142,7 +142,7 @@ struct Rasterizer::Context {
     };
     std::array<Routines, 3> routines {};
     WriteRoutine write = nullptr;  // of the primitive in hand
-    TexelRowRoutine texelRow = nullptr;  // of the affine primitive in hand, where it has one
+    TexelRowRoutine texelRow = nullptr;  // of the affine triangle in hand, where it has one
     // For spans drawn in one pass, the texel column of each screen column x over the triangle
     // in hand, where its texture positions depend on x alone: stepped from its first span and
     // made as far as its spans reach (columnsFrom <= x < columnsTo), so each triangle of a screen
@@ -400,6 +400,10 @@ void Rasterizer::triangle(const Vertex& a, const Vertex& b, const Vertex& c)
         steps[k] = planes[k].dx;
     }
     cx.setSteps(steps);
+    // The column table holds texture columns by screen column: only where they do not change
+    // from row to row.
+    if (planes[0].dy != 0.0)
+        cx.texelRow = nullptr;
 
     // The long edge runs top to bottom on one side; the middle vertex is right of it when
     // cross > 0.

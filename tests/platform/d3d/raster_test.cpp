@@ -187,6 +187,28 @@ TEST_P(Raster, TextureColumnsFollowScreenColumnsInThinSlantedTriangles)
         }
 }
 
+TEST_P(Raster, TexturePositionsFollowBothScreenAxesInShearedRectangles)
+{
+    // v the same everywhere, u = (a x + b y) / 256 over a 256-texel row whose texels hold their
+    // column: pixel (x, y) shows texel floor(a x + b y) mod 256, with u changing down the rows too.
+    d.device->SetTexture(0, indexTexture(d, 256, 2, false));
+    const float planes[][2] = {{1.25f, 1.25f}, {0.5f, -2.0f}, {-1.0f, 0.75f}};
+    for (const auto& p : planes) {
+        SCOPED_TRACE(testing::Message() << p[0] << " " << p[1]);
+        std::vector<ScreenVertex> strip = rectangle(10, 20, 300, 220);
+        for (ScreenVertex& v : strip) {
+            v.u = (p[0] * v.x + p[1] * v.y) / 256.0f;
+            v.v = 0.25f;
+        }
+        d.draw(strip);
+        for (int y = 20; y < 220; ++y)
+            for (int x = 10; x < 300; ++x) {
+                const int texel = static_cast<int>(std::floor(double(p[0]) * x + double(p[1]) * y));
+                ASSERT_EQ(d.pixel(x, y), (texel % 256 + 256) % 256) << x << "," << y;
+            }
+    }
+}
+
 TEST_P(Raster, TextureFormatsAreWidenedByRepeatingTopBits)
 {
     struct Case {
