@@ -21,3 +21,8 @@ struct DataSet {
 struct Fonts;
 
 DataSet makeDataSet(Fonts& fonts);
+
+// Writes the pack, the opacity map and the soundtrack into `folder`, creating it, and the
+// contact sheet when `sheet` names one. The pack appears last, complete. Throws with a
+// message on any failure.
+void writeDataSet(const std::string& folder, const std::string& sheet = "");
