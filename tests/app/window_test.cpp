@@ -458,11 +458,16 @@ TEST(Window, ALostDisplayStopsTheSoundBeforeTheProcessEnds)
         Xvfb x;
         ASSERT_TRUE(x.ready()) << "Xvfb did not start";
         const pid_t viewer = startViewer(x);
-        ASSERT_TRUE(waitForSound()) << readFile("viewer.log");
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the music playing
-        x.lose();
-        // The connection's loss ends the process through the X library's exit.
-        EXPECT_NE(waitForExit(viewer, 60.0), -1) << "run " << run << ": still running\n" << readFile("viewer.log");
+        const bool playing = waitForSound();
+        if (playing) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the music playing
+            x.lose();
+        }
+        // The connection's loss ends the process through the X library's exit; a viewer
+        // still running is killed, whatever went wrong.
+        const int status = waitForExit(viewer, playing ? 60.0 : 0.0);
+        ASSERT_TRUE(playing) << readFile("viewer.log");
+        EXPECT_NE(status, -1) << "run " << run << ": still running\n" << readFile("viewer.log");
         const std::string log = readFile("viewer.log");
         EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << "run " << run << "\n" << log;
     }
