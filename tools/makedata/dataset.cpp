@@ -45,11 +45,11 @@ struct Still {
 
 }  // namespace
 
-DataSet makeDataSet(Fonts& fonts)
+DataSet makeDataSet(Fonts& fonts, const std::string& cardTitle)
 {
     DataSet data;
     const Still stills[] {
-        {"MIRE.JPG", drawTestCard, 92, true},
+        {"MIRE.JPG", [&](Fonts& f) { return drawTestCard(f, cardTitle); }, 92, true},
         {"TUBLOPIC.JPG", [](Fonts&) { return drawLandscape(); }, 90, false},
         {"MUR.JPG", drawWall, 75, false},
         {"PANNEAU.JPG", drawPanel, 92, true},

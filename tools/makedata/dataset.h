@@ -20,4 +20,7 @@ struct DataSet {
 
 struct Fonts;
 
-DataSet makeDataSet(Fonts& fonts);
+// The test card's title tells one made set from another at a glance.
+inline constexpr const char* DefaultCardTitle = "VESK";
+
+DataSet makeDataSet(Fonts& fonts, const std::string& cardTitle = DefaultCardTitle);

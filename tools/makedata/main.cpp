@@ -1,4 +1,4 @@
-// vesk-makedata [--sheet FILE.png] DIR: writes the stand-in show data into DIR.
+// vesk-makedata [--sheet FILE.png] [--title TEXT] DIR: writes the stand-in show data into DIR.
 #include "tools/common/files.h"
 #include "tools/makedata/contact_sheet.h"
 #include "tools/makedata/dataset.h"
@@ -23,25 +23,27 @@ void writeOrThrow(const std::string& path, const std::vector<uint8_t>& bytes)
 
 int main(int argc, char** argv)
 {
-    std::string sheet, folder;
+    std::string sheet, folder, title = DefaultCardTitle;
     bool understood = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--sheet" && i + 1 < argc)
             sheet = argv[++i];
+        else if (arg == "--title" && i + 1 < argc)
+            title = argv[++i];
         else if (folder.empty() && !arg.starts_with("-"))
             folder = arg;
         else
             understood = false;
     }
     if (!understood || folder.empty()) {
-        std::fprintf(stderr, "usage: vesk-makedata [--sheet FILE.png] DIR\n");
+        std::fprintf(stderr, "usage: vesk-makedata [--sheet FILE.png] [--title TEXT] DIR\n");
         return 2;
     }
     try {
         // Loaded once: the pictures and the contact sheet's labels share them.
         Fonts fonts;
-        const DataSet data = makeDataSet(fonts);
+        const DataSet data = makeDataSet(fonts, title);
         // The stand-in data fills every row; buildPack refuses names outside the directory.
         if (data.pack.size() != PACK_ENTRY_COUNT)
             throw std::runtime_error("the pack needs exactly one entry per directory row");

@@ -10,7 +10,7 @@ struct Fonts {
     Font condensed {"DejaVuSansCondensed-Bold.ttf"};
 };
 
-Canvas drawTestCard(Fonts& fonts);          // "MIRE.JPG", 320x240
+Canvas drawTestCard(Fonts& fonts, const std::string& title);  // "MIRE.JPG", 320x240
 Canvas drawLandscape();                     // "TUBLOPIC.JPG", 320x240 (landscape.cpp)
 Canvas drawWall(Fonts& fonts);              // "MUR.JPG", 320x240, rows 35 to 184 shown
 Canvas drawPanel(Fonts& fonts);             // "PANNEAU.JPG", 200x200 on white, rows 74 to 197
