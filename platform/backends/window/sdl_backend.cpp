@@ -4,6 +4,24 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// In a browser the page owns the screen: the canvas has the frame's own size (the page scales
+// it) and focus moving about the page does not pause the show. A frame ends by handing
+// control back to the browser until its next animation frame, which paces the show at the
+// display's rate; the page is told how long the show's own work took, and may ask the show
+// to end as Escape does (true).
+EM_ASYNC_JS(bool, waitForAnimationFrame, (), {
+    const page = Module["page"];
+    page.frames++;
+    page.showMilliseconds += performance.now() - page.frameStart;
+    await new Promise(requestAnimationFrame);
+    page.frameStart = performance.now();
+    return page.endRequested;
+});
+#endif
+
 namespace platform {
 
 SdlBackend::SdlBackend(ScreenFormat format) : format(format)
@@ -27,10 +45,15 @@ bool SdlBackend::openScreen(int width, int height)
     // Sized to the desktop as well, so it covers the screen even where no window manager
     // honours the full-screen request.
     SDL_DisplayMode desktop {};
+#ifdef __EMSCRIPTEN__
+    desktop = {0, width, height, 0, nullptr};
+    const Uint32 windowFlags = 0;
+#else
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0)
         desktop = {0, width, height, 0, nullptr};
-    window = SDL_CreateWindow("VeskViewer", 0, 0, desktop.w, desktop.h,
-                              SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+    const Uint32 windowFlags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+#endif
+    window = SDL_CreateWindow("VeskViewer", 0, 0, desktop.w, desktop.h, windowFlags);
     if (window) {
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!renderer)
@@ -82,6 +105,10 @@ void SdlBackend::present(const FrameView& frame)
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, &target);
     SDL_RenderPresent(renderer);
+#ifdef __EMSCRIPTEN__
+    if (waitForAnimationFrame())
+        postWindowMessage(WM_CHAR, 27, 0);
+#endif
 }
 
 DWORD SdlBackend::tickCount() { return SDL_GetTicks(); }
@@ -112,10 +139,12 @@ void SdlBackend::handle(const SDL_Event& event)
         postWindowMessage(WM_CLOSE, 0, 0);
         break;
     case SDL_WINDOWEVENT:
+#ifndef __EMSCRIPTEN__
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
             postWindowMessage(WM_ACTIVATEAPP, 1, 0);
         else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
             postWindowMessage(WM_ACTIVATEAPP, 0, 0);
+#endif
         break;
     case SDL_KEYDOWN:
         if (event.key.keysym.sym == SDLK_ESCAPE)

@@ -1,0 +1,26 @@
+# Sourced by the browser-version scripts: installs Debian's emscripten and Chromium and sets up
+# the node that emscripten and CMake's cross-compiling emulator run.
+web_packages=(emscripten node-acorn chromium python3 dpkg-dev patch)
+web_missing=()
+for p in "${web_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || web_missing+=("$p")
+done
+if [ ${#web_missing[@]} -gt 0 ]; then
+  web_sudo=()
+  [ "$(id -u)" -eq 0 ] || web_sudo=(sudo)
+  "${web_sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${web_sudo[@]}" apt-get install -y -qq --no-install-recommends "${web_missing[@]}"
+fi
+# A node other than Debian's does not look in Debian's module folder, where emcc's acorn is.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+# Node 18 and later define a fetch that emscripten 3.1.6 output mistakes for a browser's.
+VESK_NODE_EMULATOR="${TMPDIR:-/tmp}/veskviewer-node-$(id -u)/node"
+mkdir -p "${VESK_NODE_EMULATOR%/node}"
+if node --no-experimental-fetch -e 0 2>/dev/null; then
+  printf '#!/bin/sh\nexec node --no-experimental-fetch "$@"\n' >"$VESK_NODE_EMULATOR"
+else
+  printf '#!/bin/sh\nexec node "$@"\n' >"$VESK_NODE_EMULATOR"
+fi
+chmod +x "$VESK_NODE_EMULATOR"
+export VESK_NODE_EMULATOR
+export EM_NODE_JS="$VESK_NODE_EMULATOR"
