@@ -4,7 +4,6 @@
 # into a cache outside the clone keyed by the emscripten version, the packages' versions and
 # this script. Prints the install prefix. Expects scripts/web-env.sh to have been sourced.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
 jobs="${VESK_JOBS:-$(nproc)}"
 
 # source package -> the binary package whose candidate version names it
@@ -19,9 +18,8 @@ for src in "${order[@]}"; do
   version_of[$src]="$(apt-cache show --no-all-versions "${binary_of[$src]}" | sed -n 's/^Version: //p')"
   key+=" $src=${version_of[$src]}"
 done
-key+=" $(sha256sum "$0" "$here/web-env.sh" | cut -c1-64 | tr '\n' ' ')"
-cache_root="${VESK_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/veskviewer-web}"
-dir="$cache_root/$(printf '%s' "$key" | sha256sum | cut -c1-16)"
+key+=" $(sha256sum "$0" | cut -c1-64)"
+dir="$VESK_WEB_CACHE/$(printf '%s' "$key" | sha256sum | cut -c1-16)"
 prefix="$dir/prefix"
 if [ -f "$dir/done" ]; then
   echo "$prefix"

@@ -26,9 +26,15 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs" --target vesk-makedata vesk-capture
 prefix="$(scripts/web-deps.sh)"
 export EM_PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+# Built against other libraries (a newer set in the cache): CMake keeps what it found, so
+# the folder starts afresh.
+if [ "$(cat build-web/libraries 2>/dev/null)" != "$prefix" ]; then
+  rm -rf build-web
+fi
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_CROSSCOMPILING_EMULATOR="$VESK_NODE_EMULATOR" \
   -DVESK_HOST_BIN="$root/build/bin" >/dev/null
+echo "$prefix" >build-web/libraries
 cmake --build build-web -j"$jobs"
 [ "$serve" -eq 1 ] || exit 0
 echo "The show in a browser: http://127.0.0.1:$port/veskviewer.html"

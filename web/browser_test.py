@@ -96,6 +96,10 @@ def shows_frame(checks, browser, expected, what):
                   "%d pixels differ, first %s" % (len(differing), differing[:4]))
 
 
+def files_in(folder):
+    return sorted(glob.glob(os.path.join(os.path.abspath(folder), "*")))
+
+
 def press_escape(browser):
     for kind in ("rawKeyDown", "keyUp"):
         browser.call("Input.dispatchKeyEvent", type=kind, key="Escape", code="Escape", windowsVirtualKeyCode=27,
@@ -138,13 +142,20 @@ def main():
         document = browser.call("DOM.getDocument")["root"]["nodeId"]
         file_input = browser.call("DOM.querySelector", nodeId=document, selector="#files")["nodeId"]
         browser.evaluate("veskViewer.startsBefore = veskViewer.page; true")
-        browser.call("DOM.setFileInputFiles", nodeId=file_input,
-                     files=sorted(glob.glob(os.path.join(os.path.abspath(other_data), "*"))))
+        browser.call("DOM.setFileInputFiles", nodeId=file_input, files=files_in(other_data))
         checks.expect(browser.wait_for("veskViewer.page !== veskViewer.startsBefore"), "the show starts again")
         shows_frame(checks, browser, other, "your own files")
 
         press_escape(browser)
         checks.expect(browser.wait_for(START_SCREEN_SHOWN), "Escape ends the show and shows the start screen")
+
+        # Files dropped on the start screen, here the stand-in set again, start the show on them.
+        dropped = {"items": [], "files": files_in(os.path.join(args.site, "data")), "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            browser.call("Input.dispatchDragEvent", type=kind, x=title[0], y=title[1], data=dropped)
+        shows_frame(checks, browser, stand_in, "dropped files")
+        press_escape(browser)
+        checks.expect(browser.wait_for(START_SCREEN_SHOWN), "Escape again shows the start screen")
         errors = browser.errors()
         checks.expect(not errors, "nothing is reported as an error", errors[:3])
     finally:
