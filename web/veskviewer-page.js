@@ -13,7 +13,7 @@ let canvas = document.getElementById("canvas");
 
 // What the page and the show share; read by anyone who wants to watch it (tests, DevTools).
 const viewer = {
-  state: "loading",    // loading, ready, playing, ending, failed
+  state: "loading",    // loading, ready, playing, ending; failed when the page cannot load
   module: null,        // the running instance
   standIn: new Map(),  // file name -> bytes
   own: new Map(),      // the visitor's files, used over the stand-in ones of the same name
@@ -86,9 +86,10 @@ async function start() {
   viewer.page = { frames: 0, showMilliseconds: 0, frameStart: performance.now(), endRequested: false };
   let ended;
   viewer.ended = new Promise((resolve) => (ended = resolve));
+  // The program stays compiled, so a show that stopped can always be started again.
   const finish = (message) => {
     viewer.module = null;
-    viewer.state = message ? "failed" : "ready";
+    viewer.state = "ready";
     canvas.classList.add("idle");
     startScreen.hidden = false;
     setStatus(message || (viewer.own.size ? "Ready, with your files." : "Ready."));
@@ -104,7 +105,7 @@ async function start() {
         return {};
       },
       preRun: [(module) => files.forEach((bytes, name) => module.FS.writeFile("/" + name, bytes))],
-      onExit: () => finish(null),
+      onExit: (code) => finish(code === 0 ? null : "The show ended with status " + code + "."),
       onAbort: (what) => finish("The show stopped: " + what),
     });
   } catch (error) {
