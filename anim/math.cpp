@@ -32,55 +32,15 @@ Matrix4 scaling(float x, float y, float z)
     return m;
 }
 
-Vector3 difference(Vector3 a, Vector3 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-Vector3 scaled(Vector3 v, float s)
-{
-    return {v.x * s, v.y * s, v.z * s};
-}
-
-Vector3 sum(Vector3 a, Vector3 b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-float lengthSquared(Vector3 v)
-{
-    return v.x * v.x + v.y * v.y + v.z * v.z;
-}
-
 float quatLength(Quat q)
 {
     const float length = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
     return length == 0.0f ? 1.0f : length;
 }
 
-float quatDot(Quat p, Quat q)
-{
-    return p.w * q.w + p.x * q.x + p.y * q.y + p.z * q.z;
-}
-
 float quatCosAngle(Quat p, Quat q)
 {
     return quatDot(p, q) / (quatLength(q) * quatLength(p));
-}
-
-Quat quatMultiply(Quat p, Quat q)
-{
-    return {p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z,
-            p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y,
-            p.w * q.y + p.y * q.w + p.z * q.x - p.x * q.z,
-            p.w * q.z + p.z * q.w + p.x * q.y - p.y * q.x};
-}
-
-Quat quatInverse(Quat q)
-{
-    const float n = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
-    const float k = n == 1.0f ? 1.0f : 1.0f / n;
-    return {q.w * k, -q.x * k, -q.y * k, -q.z * k};
 }
 
 void quatNormalizedConjugate(Quat& q)

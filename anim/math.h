@@ -23,19 +23,50 @@ Matrix4 translation(float x, float y, float z);
 // The identity with x, y, z on the diagonal.
 Matrix4 scaling(float x, float y, float z);
 
-// a - b, v * s and a + b, per component.
-Vector3 difference(Vector3 a, Vector3 b);
-Vector3 scaled(Vector3 v, float s);
-Vector3 sum(Vector3 a, Vector3 b);
+// a - b, v * s and a + b, per component; inline, as the loader's normals run them per face
+// and per vertex.
+inline Vector3 difference(Vector3 a, Vector3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 
-float lengthSquared(Vector3 v);
+inline Vector3 scaled(Vector3 v, float s)
+{
+    return {v.x * s, v.y * s, v.z * s};
+}
+
+inline Vector3 sum(Vector3 a, Vector3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+
+inline float lengthSquared(Vector3 v)
+{
+    return v.x * v.x + v.y * v.y + v.z * v.z;
+}
 // A zero quaternion has length 1, so callers never divide by zero.
 float quatLength(Quat q);
-float quatDot(Quat p, Quat q);
+inline float quatDot(Quat p, Quat q)
+{
+    return p.w * q.w + p.x * q.x + p.y * q.y + p.z * q.z;
+}
 float quatCosAngle(Quat p, Quat q);
-// Hamilton product p ⊗ q.
-Quat quatMultiply(Quat p, Quat q);
-Quat quatInverse(Quat q);
+// Hamilton product p ⊗ q. Inline, with the inverse: track preparation runs them several
+// times a key, and a call passes a quaternion through the stack.
+inline Quat quatMultiply(Quat p, Quat q)
+{
+    return {p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z,
+            p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y,
+            p.w * q.y + p.y * q.w + p.z * q.x - p.x * q.z,
+            p.w * q.z + p.z * q.w + p.x * q.y - p.y * q.x};
+}
+
+inline Quat quatInverse(Quat q)
+{
+    const float n = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
+    const float k = n == 1.0f ? 1.0f : 1.0f / n;
+    return {q.w * k, -q.x * k, -q.y * k, -q.z * k};
+}
 // Conjugate divided by the length (not its square).
 void quatNormalizedConjugate(Quat& q);
 // Reads only x, y, z.

@@ -95,11 +95,14 @@ int showMain(HINSTANCE instance, HINSTANCE, char*, int)
     segment4 = createSegment<Segment4>(gDisplay);
 
     Timeline<Segment1, Segment2, Segment3, Segment4> timeline {segment1, segment2, segment3, segment4};
+    int status = 0;
     for (;;) {
         MSG message;
         if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT)
+            if (message.message == WM_QUIT) {
+                status = static_cast<int>(message.wParam);
                 break;
+            }
             TranslateMessage(&message);
             DispatchMessageA(&message);
         } else if (gActive == 1 && gRunning == 1) {
@@ -107,5 +110,5 @@ int showMain(HINSTANCE instance, HINSTANCE, char*, int)
         }
     }
     BASS_Free();
-    return 0;
+    return status;
 }

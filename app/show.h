@@ -11,5 +11,6 @@ extern uint32_t gRunning;
 
 LRESULT windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Runs the show until Escape; the command line and show command are ignored.
+// Runs the show until Escape; the command line and show command are ignored. Returns the
+// quit message's code: 0 after Escape or the window's close, 1 after a failure.
 int showMain(HINSTANCE instance, HINSTANCE previous, char* commandLine, int showCommand);

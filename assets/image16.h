@@ -13,3 +13,12 @@ using Image16 = uint16_t;
 Image16* loadImage16(const char* packPath, const PackEntry* directory, const char* name, bool is565);
 Image16* loadImage16(const char* packPath, const PackEntry* directory, const char* name, bool is565,
                      uint32_t* width, uint32_t* height);
+
+// loadImage16 in its parts, for callers that decode several pictures at once: the entry
+// opened at its data (null when it is missing, nothing shown), its picture decoded and the
+// stream closed (null when memory runs out), and the "JPG" message box of a missing entry.
+// Independent pictures may be opened and decoded on different threads; the message box
+// belongs to the thread that runs the show.
+FILE* openImage16(const char* packPath, const PackEntry* directory, const char* name);
+Image16* decodeImage16(FILE* stream, bool is565, uint32_t* width, uint32_t* height);
+void showMissingImage16(const char* name);

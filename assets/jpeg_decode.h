@@ -4,20 +4,39 @@
 #include <cstdio>
 #include <jpeglib.h>
 
-// Reads the header and starts decompression with the library's defaults; false, with the
-// decompressor destroyed, for a picture wider or taller than maxSide.
-bool startDecompress(jpeg_decompress_struct& info, jpeg_error_mgr& errors, FILE* stream, JDIMENSION maxSide);
-
-// Where a pixel's samples sit in a decoded row, red first: a grey picture's one sample
-// stands for all three channels, so nothing is read past the pixel.
+// Where a pixel's samples sit in a decoded row.
 struct SampleOffsets {
     int step;
+    int red;
     int green;
     int blue;
+    friend constexpr bool operator==(const SampleOffsets&, const SampleOffsets&) = default;
 };
 
-inline SampleOffsets sampleOffsets(const jpeg_decompress_struct& info)
+// A byte order the decoder writes straight into the pixels a caller keeps (libjpeg-turbo's
+// extended colour spaces; a padding byte comes out as 0xFF).
+struct OutputLayout {
+    J_COLOR_SPACE space;
+    SampleOffsets at;
+};
+constexpr OutputLayout XRGB_OUTPUT {JCS_EXT_XRGB, {4, 1, 2, 3}};
+constexpr OutputLayout BGR_OUTPUT {JCS_EXT_BGR, {3, 2, 1, 0}};
+constexpr OutputLayout XBGR_OUTPUT {JCS_EXT_XBGR, {4, 3, 2, 1}};
+
+// Reads the header and starts decompression with the library's defaults, except that the
+// output comes in `layout` when one is given and the picture's colour space converts to it
+// (grey, RGB and YCbCr pictures do); false, with the decompressor destroyed, for a picture
+// wider or taller than maxSide.
+bool startDecompress(jpeg_decompress_struct& info, jpeg_error_mgr& errors, FILE* stream, JDIMENSION maxSide,
+                     const OutputLayout* layout = nullptr);
+
+// Where the started decompression puts a pixel's samples: the layout's when it was granted;
+// in the default output a grey picture's one sample stands for all three channels, so
+// nothing is read past the pixel.
+inline SampleOffsets sampleOffsets(const jpeg_decompress_struct& info, const OutputLayout* layout = nullptr)
 {
+    if (layout && info.out_color_space == layout->space)
+        return layout->at;
     const int step = info.output_components;
-    return {step, step >= 3 ? 1 : 0, step >= 3 ? 2 : 0};
+    return {step, 0, step >= 3 ? 1 : 0, step >= 3 ? 2 : 0};
 }

@@ -64,12 +64,12 @@ void storePixel(uint8_t* at, uint32_t bytes, uint32_t value)
 // The alpha bits of every pixel of one row set from alphaAt(x, y); `bits` maps an 8-bit
 // alpha to the format's alpha bits and `keep` masks the rest of the pixel.
 template <typename Pixel, typename AlphaAt>
-void writeAlphaRow(uint8_t* row, DWORD y, DWORD width, Pixel keep, const Pixel* bits, AlphaAt& alphaAt)
+void writeAlphaRow(uint8_t* row, DWORD y, DWORD width, Pixel keep, const platform::NarrowTable& bits, AlphaAt& alphaAt)
 {
     for (DWORD x = 0; x < width; ++x) {
         Pixel p;
         std::memcpy(&p, row + x * sizeof(Pixel), sizeof(Pixel));
-        p = static_cast<Pixel>((p & keep) | bits[alphaAt(x, y)]);
+        p = static_cast<Pixel>((p & keep) | bits.bits[alphaAt(x, y)]);
         std::memcpy(row + x * sizeof(Pixel), &p, sizeof(Pixel));
     }
 }
@@ -78,9 +78,7 @@ template <typename Pixel, typename AlphaAt>
 void writeAlphaPixels(const DDSURFACEDESC2& desc, AlphaAt& alphaAt)
 {
     const DWORD mask = desc.ddpfPixelFormat.dwRGBAlphaBitMask;
-    Pixel bits[256];
-    for (uint32_t v = 0; v < 256; ++v)
-        bits[v] = static_cast<Pixel>(platform::narrowChannel(v, mask));
+    const platform::NarrowTable bits = platform::narrowTable(mask);
     const auto keep = static_cast<Pixel>(~mask);
     for (DWORD y = 0; y < desc.dwHeight; ++y)
         writeAlphaRow<Pixel>(static_cast<uint8_t*>(desc.lpSurface) + static_cast<size_t>(y) * desc.lPitch, y,
@@ -132,12 +130,38 @@ HRESULT createScratch(IDirectDrawSurface7* texture, uint32_t width, uint32_t hei
     return result;
 }
 
-// Stretches the filled scratch surface over the whole texture, then lets both go.
-void finishScratch(IDirectDrawSurface7* texture, IDirectDraw7* directDraw, IDirectDrawSurface7* scratch)
+// Where a copy step writes the picture: the texture surface itself when it has the
+// picture's size, since the blit would only copy it 1:1, else a scratch surface of the
+// picture's size that is stretched over the texture afterwards.
+struct CopyTarget {
+    IDirectDrawSurface7* surface = nullptr;
+    IDirectDraw7* directDraw = nullptr;  // held while a scratch surface is in use
+    IDirectDrawSurface7* scratch = nullptr;
+};
+
+HRESULT beginCopy(IDirectDrawSurface7* texture, uint32_t width, uint32_t height, CopyTarget& target)
 {
-    texture->Blt(nullptr, scratch, nullptr, DDBLT_WAIT, nullptr);
-    scratch->Release();
-    directDraw->Release();
+    DDSURFACEDESC2 desc {};
+    desc.dwSize = sizeof desc;
+    texture->GetSurfaceDesc(&desc);
+    if (desc.dwWidth == width && desc.dwHeight == height) {
+        target.surface = texture;
+        return DD_OK;
+    }
+    const HRESULT result = createScratch(texture, width, height, &target.directDraw, &target.scratch);
+    target.surface = target.scratch;
+    return result;
+}
+
+// Stretches a filled scratch surface over the whole texture, then lets it go.
+void endCopy(IDirectDrawSurface7* texture, const CopyTarget& target, bool filled)
+{
+    if (!target.scratch)
+        return;
+    if (filled)
+        texture->Blt(nullptr, target.scratch, nullptr, DDBLT_WAIT, nullptr);
+    target.scratch->Release();
+    target.directDraw->Release();
 }
 
 }  // namespace
@@ -177,7 +201,10 @@ HRESULT Texture::decodeJpegFromPack(const char* name)
     }
     jpeg_decompress_struct info;
     jpeg_error_mgr errors;
-    if (!startDecompress(info, errors, stream, MAX_PICTURE_SIDE)) {
+    // Each variant's pixels in the byte order it keeps, so that the library writes them
+    // in place (the packed words' bytes from the low one up: alpha slot, blue, green, red).
+    const OutputLayout* layout = withAlpha ? &XBGR_OUTPUT : &BGR_OUTPUT;
+    if (!startDecompress(info, errors, stream, MAX_PICTURE_SIDE, layout)) {
         std::fclose(stream);
         return E_FAIL;
     }
@@ -193,25 +220,32 @@ HRESULT Texture::decodeJpegFromPack(const char* name)
     } else {
         bgrPixels.assign(stride * height, 0);
     }
+    auto rowAt = [&](size_t y) {
+        return withAlpha ? reinterpret_cast<JSAMPLE*>(&packedPixels[y * width])
+                         : &bgrPixels[(static_cast<size_t>(height) - 1 - y) * stride];
+    };
 
-    // The row buffer holds what the library writes, whatever the picture's sample step.
-    const SampleOffsets at = sampleOffsets(info);
-    const JDIMENSION rowBytes =
-        static_cast<JDIMENSION>(std::max(stride, static_cast<size_t>(info.output_width) * at.step));
-    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, rowBytes, 1);
-    for (size_t y = 0; info.output_scanline < info.output_height; ++y) {
-        jpeg_read_scanlines(&info, row, 1);
-        const JSAMPLE* source = row[0];
-        if (withAlpha) {
-            uint32_t* target = &packedPixels[y * width];
-            for (uint32_t x = 0; x < width; ++x, source += at.step)
-                target[x] = ((static_cast<uint32_t>(source[0]) * 256 + source[at.green]) * 256 + source[at.blue]) * 256;
-        } else {
-            uint8_t* target = &bgrPixels[(static_cast<size_t>(height) - 1 - y) * stride];
-            for (uint32_t x = 0; x < width; ++x, source += at.step) {
-                target[3 * x] = source[at.blue];
-                target[3 * x + 1] = source[at.green];
-                target[3 * x + 2] = source[0];
+    const SampleOffsets at = sampleOffsets(info, layout);
+    if (at == layout->at) {
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = rowAt(info.output_scanline);
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        // The library sets the padding byte; the alpha slot starts at 0.
+        for (uint32_t& word : packedPixels)
+            word &= 0xFFFFFF00u;
+    } else {
+        // Samples the library cannot give in that order are placed one by one.
+        JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                   static_cast<JDIMENSION>(width) * at.step, 1);
+        for (size_t y = 0; info.output_scanline < info.output_height; ++y) {
+            jpeg_read_scanlines(&info, row, 1);
+            const JSAMPLE* source = row[0];
+            JSAMPLE* target = rowAt(y);
+            for (uint32_t x = 0; x < width; ++x, source += at.step, target += layout->at.step) {
+                target[layout->at.red] = source[at.red];
+                target[layout->at.green] = source[at.green];
+                target[layout->at.blue] = source[at.blue];
             }
         }
     }
@@ -323,9 +357,8 @@ HRESULT Texture::copyThroughGdi()
 {
     if (!surface)
         return E_FAIL;
-    IDirectDraw7* directDraw = nullptr;
-    IDirectDrawSurface7* scratch = nullptr;
-    const HRESULT result = createScratch(surface, width, height, &directDraw, &scratch);
+    CopyTarget target;
+    const HRESULT result = beginCopy(surface, width, height, target);
     if (FAILED(result))
         return result;
 
@@ -341,13 +374,13 @@ HRESULT Texture::copyThroughGdi()
     header.info.bmiHeader.biBitCount = 24;
     header.info.bmiHeader.biCompression = BI_RGB;
     HDC dc = nullptr;
-    if (SUCCEEDED(scratch->GetDC(&dc))) {
+    if (SUCCEEDED(target.surface->GetDC(&dc))) {
         StretchDIBits(dc, 0, 0, static_cast<int>(width), static_cast<int>(height), 0, 0,
                       static_cast<int>(width), static_cast<int>(height), bgrPixels.data(), &header.info,
                       DIB_RGB_COLORS, SRCCOPY);
-        scratch->ReleaseDC(dc);
+        target.surface->ReleaseDC(dc);
     }
-    finishScratch(surface, directDraw, scratch);
+    endCopy(surface, target, true);
     return 0;
 }
 
@@ -355,37 +388,38 @@ HRESULT Texture::copyPacked()
 {
     if (!surface)
         return 0;
-    IDirectDraw7* directDraw = nullptr;
-    IDirectDrawSurface7* scratch = nullptr;
-    if (FAILED(createScratch(surface, width, height, &directDraw, &scratch)))
+    CopyTarget target;
+    if (FAILED(beginCopy(surface, width, height, target)))
         return 0;
     DDSURFACEDESC2 desc;
-    if (!lockSurface(scratch, desc)) {
-        scratch->Release();
-        directDraw->Release();
+    if (!lockSurface(target.surface, desc)) {
+        endCopy(surface, target, false);
         return 0;
     }
     const DDPIXELFORMAT& f = desc.ddpfPixelFormat;
     const uint32_t bytes = pixelBytes(f);
-    // The scratch surface has the picture's size; the bounds only guard against a surface
-    // or pixel array that does not.
+    // The target has the picture's size; the bounds only guard against a surface or pixel
+    // array that does not.
     const DWORD rows = std::min<DWORD>(desc.dwHeight, height);
     const DWORD columns = std::min<DWORD>(desc.dwWidth, width);
     if (bytes != 0 && packedPixels.size() == static_cast<size_t>(width) * height) {
+        const platform::NarrowTable red = platform::narrowTable(f.dwRBitMask);
+        const platform::NarrowTable green = platform::narrowTable(f.dwGBitMask);
+        const platform::NarrowTable blue = platform::narrowTable(f.dwBBitMask);
+        const platform::NarrowTable alpha = platform::narrowTable(f.dwRGBAlphaBitMask);
         for (DWORD y = 0; y < rows; ++y) {
             uint8_t* row = static_cast<uint8_t*>(desc.lpSurface) + static_cast<size_t>(y) * desc.lPitch;
+            const uint32_t* source = &packedPixels[static_cast<size_t>(y) * width];
             for (DWORD x = 0; x < columns; ++x) {
-                const uint32_t p = packedPixels[static_cast<size_t>(y) * width + x];
-                const uint32_t value = platform::narrowChannel(p >> 24, f.dwRBitMask) +
-                                       platform::narrowChannel((p >> 16) & 0xFF, f.dwGBitMask) +
-                                       platform::narrowChannel((p >> 8) & 0xFF, f.dwBBitMask) +
-                                       platform::narrowChannel(p & 0xFF, f.dwRGBAlphaBitMask);
+                const uint32_t p = source[x];
+                const uint32_t value = red.bits[p >> 24] + green.bits[(p >> 16) & 0xFF] + blue.bits[(p >> 8) & 0xFF] +
+                                       alpha.bits[p & 0xFF];
                 storePixel(row + static_cast<size_t>(x) * bytes, bytes, value);
             }
         }
     }
-    scratch->Unlock(nullptr);
-    finishScratch(surface, directDraw, scratch);
+    target.surface->Unlock(nullptr);
+    endCopy(surface, target, true);
     return 0;
 }
 

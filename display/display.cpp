@@ -19,7 +19,7 @@ void initMaterial(D3DMATERIAL7& material, float r, float g, float b, float a)
 [[noreturn]] static void failSetUp(HWND owner, const char* text)
 {
     MessageBoxA(owner, text, "Error", MB_ICONERROR);
-    ExitProcess(0);
+    ExitProcess(1);
 }
 
 Display::Display(HWND* windowOut, HINSTANCE instance, int width, int height, int bitsPerPixel)
@@ -76,7 +76,7 @@ void Display::prepareShow()
 
     if (!BASS_Init(-1, 44100, 16, window) && !BASS_Init(-2, 44100, 16, window)) {
         MessageBoxA(window, "Impossible to play the module : \nDevice Busy (WinAmp ?)", "Error", MB_ICONERROR);
-        ExitProcess(0);
+        ExitProcess(1);
     }
     BASS_Start();
     music = BASS_MusicLoad(0, "Musiques.mo3", 0, 0, 1);
@@ -99,7 +99,7 @@ void Display::readPixelFormat()
         MessageBoxA(window, "Cannot get the actual pixel format.", "Error", MB_ICONERROR);
         release();
         // Nothing can be drawn without a pixel format: end as the other set-up failures do.
-        ExitProcess(0);
+        ExitProcess(1);
     }
     const uint32_t sum = lowestSetBit(format.dwRBitMask) + lowestSetBit(format.dwGBitMask) +
                          lowestSetBit(format.dwBBitMask);

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <libopenmpt/libopenmpt.hpp>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -62,14 +62,20 @@ HMUSIC BASS_MusicLoad(BOOL fromMemory, const void* file, DWORD, DWORD, DWORD)
 {
     if (!mixer.output || fromMemory || !file)
         return 0;
-    std::ifstream stream(static_cast<const char*>(file), std::ios::binary);
+    std::ifstream stream(static_cast<const char*>(file), std::ios::binary | std::ios::ate);
     if (!stream)
         return 0;
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    std::vector<char> bytes(static_cast<size_t>(std::max<std::streamoff>(stream.tellg(), 0)));
+    if (!stream.seekg(0).read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        return 0;
     std::unique_ptr<openmpt::module> module;
     try {
         std::ostringstream quiet;
-        module = std::make_unique<openmpt::module>(bytes, quiet);
+        // The song's length is never asked for, so its sub-songs are not walked at load.
+        // The 16-bit output is not dithered: libopenmpt's dither draws from a randomly
+        // seeded generator, so no two runs would give the same samples.
+        const std::map<std::string, std::string> controls {{"load.skip_subsongs_init", "1"}, {"dither", "0"}};
+        module = std::make_unique<openmpt::module>(bytes, quiet, controls);
     } catch (const std::exception&) {
         return 0;
     }
@@ -86,7 +92,8 @@ BOOL BASS_MusicPlay(HMUSIC handle)
     if (found == mixer.modules.end())
         return FALSE;
     OutputLock lock(mixer.output);
-    found->second->set_position_seconds(0.0);
+    // By order and row: a seek by time would walk the whole song for its sub-songs first.
+    found->second->set_position_order_row(0, 0);
     mixer.playing = found->second.get();
     return TRUE;
 }

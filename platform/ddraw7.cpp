@@ -280,6 +280,9 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
     const int bitmapHeight = bottomUp ? info->bmiHeader.biHeight : -info->bmiHeader.biHeight;
     const size_t stride = (static_cast<size_t>(bitmapWidth) * 3 + 3) & ~size_t {3};
     const DDPIXELFORMAT& f = surface.format;
+    const platform::NarrowTable red = platform::narrowTable(f.dwRBitMask);
+    const platform::NarrowTable green = platform::narrowTable(f.dwGBitMask);
+    const platform::NarrowTable blue = platform::narrowTable(f.dwBBitMask);
     const auto* source = static_cast<const uint8_t*>(bits);
     int copied = 0;
     for (int row = 0; row < destHeight; ++row) {
@@ -289,20 +292,17 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
             continue;
         const uint8_t* line = source + stride * (bottomUp ? bitmapHeight - 1 - sy : sy);
         uint8_t* target = surface.pixels() + static_cast<size_t>(dy) * surface.pitch;
-        for (int column = 0; column < destWidth; ++column) {
-            const int sx = xSrc + column;
-            const int dx = xDest + column;
-            if (sx < 0 || sx >= bitmapWidth || dx < 0 || dx >= static_cast<int>(surface.width))
-                continue;
-            const uint8_t* bgr = line + sx * 3;
-            const uint32_t value = platform::narrowChannel(bgr[2], f.dwRBitMask) |
-                                   platform::narrowChannel(bgr[1], f.dwGBitMask) |
-                                   platform::narrowChannel(bgr[0], f.dwBBitMask);
+        // The columns both the bitmap and the surface hold.
+        const int first = std::max({0, -xSrc, -xDest});
+        const int last = std::min({destWidth, bitmapWidth - xSrc, static_cast<int>(surface.width) - xDest});
+        for (int column = first; column < last; ++column) {
+            const uint8_t* bgr = line + (xSrc + column) * 3;
+            const uint32_t value = red.bits[bgr[2]] | green.bits[bgr[1]] | blue.bits[bgr[0]];
             if (surface.bytesPerPixel() == 4) {
-                std::memcpy(target + dx * 4, &value, 4);
+                std::memcpy(target + (xDest + column) * 4, &value, 4);
             } else {
                 const uint16_t narrow = static_cast<uint16_t>(value);
-                std::memcpy(target + dx * 2, &narrow, 2);
+                std::memcpy(target + (xDest + column) * 2, &narrow, 2);
             }
         }
         ++copied;

@@ -40,4 +40,17 @@ constexpr uint32_t narrowChannel(uint32_t value, uint32_t mask)
     return (top << c.shift) & mask;
 }
 
+// narrowChannel of every 8-bit value into one mask, for loops that look it up per pixel.
+struct NarrowTable {
+    uint32_t bits[256];
+};
+
+constexpr NarrowTable narrowTable(uint32_t mask)
+{
+    NarrowTable table {};
+    for (uint32_t v = 0; v < 256; ++v)
+        table.bits[v] = narrowChannel(v, mask);
+    return table;
+}
+
 }  // namespace platform

@@ -1,7 +1,10 @@
 #include "scene3ds/chunks.h"
 #include "scene3ds/load.h"
 
+#include <array>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 const ChunkRow ChunkTable[CHUNK_ROW_COUNT] = {
@@ -49,26 +52,32 @@ const ChunkRow ChunkTable[CHUNK_ROW_COUNT] = {
 
 int findChunkHandler(uint16_t id)
 {
-    for (int row = 0; row < CHUNK_ROW_COUNT; ++row) {
-        if (ChunkTable[row].id == id)
-            return row;
-    }
-    return -1;
+    // Every chunk of a load passes here: one row number per possible id, built on first
+    // use, keeps the look-up from growing with the table.
+    static const std::array<int8_t, 65536> rows = [] {
+        std::array<int8_t, 65536> byId;
+        byId.fill(-1);
+        for (int row = CHUNK_ROW_COUNT - 1; row >= 0; --row)
+            byId[ChunkTable[row].id] = static_cast<int8_t>(row);
+        return byId;
+    }();
+    static_assert(CHUNK_ROW_COUNT <= INT8_MAX);
+    return rows[id];
 }
 
-void walkChunks(LoadState& state, long end)
+void walkChunks(LoadState& state, uint64_t end)
 {
     if (state.depth == MAX_CHUNK_DEPTH)
         return;
     ++state.depth;
-    FILE* const stream = state.stream;
-    while (std::ftell(stream) < end) {
-        const long start = std::ftell(stream);
+    ChunkBytes& in = state.bytes;
+    while (in.position < end) {
+        const uint64_t start = in.position;
         uint16_t id;
         uint32_t length;
-        if (!readU16(stream, id) || !readU32(stream, length) || length == 0)
+        if (!readU16(in, id) || !readU32(in, length) || length == 0)
             break;
-        const long chunkEnd = start + static_cast<long>(length);
+        const uint64_t chunkEnd = start + length;
         const int row = findChunkHandler(id);
         if (row >= 0) {
             if (ChunkTable[row].handler)
@@ -76,14 +85,12 @@ void walkChunks(LoadState& state, long end)
             else
                 walkChunks(state, chunkEnd);
         }
-        std::fseek(stream, chunkEnd, SEEK_SET);
-        if (std::ferror(stream))
-            break;
+        in.position = chunkEnd;
     }
     --state.depth;
 }
 
-void skipChunk(LoadState&, uint16_t, long) {}
+void skipChunk(LoadState&, uint16_t, uint64_t) {}
 
 
 namespace {
@@ -175,49 +182,26 @@ SceneNode* currentNode(const LoadState& state)
     return currentElement(state, &Scene::nodes, NodeElement);
 }
 
-bool readU16(FILE* stream, uint16_t& value)
+void readName(ChunkBytes& in, char* text, size_t capacity)
 {
-    unsigned char bytes[2];
-    if (std::fread(bytes, 1, 2, stream) != 2)
-        return false;
-    value = littleU16(bytes);
-    return true;
-}
-
-bool readU32(FILE* stream, uint32_t& value)
-{
-    unsigned char bytes[4];
-    if (std::fread(bytes, 1, 4, stream) != 4)
-        return false;
-    value = littleU16(bytes) | static_cast<uint32_t>(littleU16(bytes + 2)) << 16;
-    return true;
-}
-
-bool readFloats(FILE* stream, float* values, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        uint32_t bits;
-        if (!readU32(stream, bits))
-            return false;
-        std::memcpy(&values[i], &bits, sizeof bits);
+    const uint64_t left = in.position < in.size ? in.size - in.position : 0;
+    const unsigned char* at = left > 0 ? in.data + in.position : nullptr;
+    const auto* nul =
+        left > 0 ? static_cast<const unsigned char*>(std::memchr(at, 0, left)) : nullptr;
+    const uint64_t length = nul ? static_cast<uint64_t>(nul - at) : left;
+    if (capacity > 0) {
+        const size_t kept = length < capacity - 1 ? static_cast<size_t>(length) : capacity - 1;
+        if (kept > 0)
+            std::memcpy(text, at, kept);
+        text[kept] = 0;
     }
-    return true;
+    if (left > 0)
+        in.position += nul ? length + 1 : length;
 }
 
-void readName(FILE* stream, char* text, size_t capacity)
+void skipString(ChunkBytes& in)
 {
-    size_t length = 0;
-    for (int c = std::fgetc(stream); c != EOF && c != 0; c = std::fgetc(stream)) {
-        if (length + 1 < capacity)
-            text[length++] = static_cast<char>(c);
-    }
-    if (capacity > 0)
-        text[length] = 0;
-}
-
-void skipString(FILE* stream)
-{
-    readName(stream, nullptr, 0);
+    readName(in, nullptr, 0);
 }
 
 void copyName(char* field, size_t capacity, const char* source)
@@ -227,12 +211,31 @@ void copyName(char* field, size_t capacity, const char* source)
     field[length] = 0;
 }
 
-uint32_t recordsThatFit(FILE* stream, long end, uint32_t count, uint32_t recordSize)
+void nameCurrentElement(LoadState& state, ElementKind kind, char* field, size_t capacity)
 {
-    const long room = end - std::ftell(stream);
-    if (room <= 0)
+    copyName(field, capacity, state.objectName);
+    addName(state.names[kind], field, static_cast<uint32_t>(state.current[kind]));
+}
+
+void addName(NameIndex& index, const char* name, uint32_t element)
+{
+    index.first.try_emplace(name, element);
+    index.named = element + 1;
+}
+
+int64_t findName(const NameIndex& index, const char* name, uint32_t count)
+{
+    const auto found = index.first.find(name);
+    if (found != index.first.end())
+        return found->second;
+    return name[0] == 0 && index.named < count ? static_cast<int64_t>(index.named) : -1;
+}
+
+uint32_t recordsThatFit(const ChunkBytes& in, uint64_t end, uint32_t count, uint32_t recordSize)
+{
+    if (in.position >= end)
         return 0;
-    const unsigned long fit = static_cast<unsigned long>(room) / recordSize;
+    const uint64_t fit = (end - in.position) / recordSize;
     return count < fit ? count : static_cast<uint32_t>(fit);
 }
 
@@ -241,26 +244,46 @@ Vector3 convertPoint(const float p[3])
     return {-p[0], p[2], -p[1]};
 }
 
-int loadSceneFromStream(FILE* stream, uint32_t size, Scene& scene)
+int loadSceneFromBytes(const unsigned char* data, size_t size, Scene& scene)
 {
     LoadState state;
-    state.stream = stream;
-    const long start = std::ftell(stream);
-    const long end = start + static_cast<long>(size);
-    walkChunks(state, end);
+    state.bytes = {data, size, 0};
+    walkChunks(state, size);
 
     // What the counting pass leaves in the contexts, node kind and node id carries over.
     state.counting = false;
     state.scene = &scene;
     if (!allocateScene(state, scene))
         return 0;
-    std::clearerr(stream);
-    std::fseek(stream, start, SEEK_SET);
-    walkChunks(state, end);
+    state.bytes.position = 0;
+    walkChunks(state, size);
 
     linkScene(scene);
     return 1;
 }
+
+namespace {
+
+// Reads up to `wanted` bytes from the stream's position into one buffer and loads them.
+// The buffer holds no more than the file has past that position, whatever size an entry
+// declares.
+int loadSceneFromStream(FILE* stream, uint64_t wanted, Scene& scene)
+{
+    const long start = std::ftell(stream);
+    if (start < 0 || std::fseek(stream, 0, SEEK_END) != 0)
+        return 0;
+    const long end = std::ftell(stream);
+    if (end < start || std::fseek(stream, start, SEEK_SET) != 0)
+        return 0;
+    const uint64_t left = static_cast<uint64_t>(end - start);
+    const size_t size = static_cast<size_t>(wanted < left ? wanted : left);
+    std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[size > 0 ? size : 1]);
+    if (!data)
+        return 0;
+    return loadSceneFromBytes(data.get(), std::fread(data.get(), 1, size, stream), scene);
+}
+
+}  // namespace
 
 int loadScene(const char* packPath, const PackEntry* directory, const char* entryName,
               Scene& scene)
@@ -279,11 +302,7 @@ int loadSceneFile(const char* path, Scene& scene)
     FILE* stream = std::fopen(path, "rb");
     if (!stream)
         return 0;
-    std::fseek(stream, 0, SEEK_END);
-    const long size = std::ftell(stream);
-    std::fseek(stream, 0, SEEK_SET);
-    const int result =
-        size >= 0 ? loadSceneFromStream(stream, static_cast<uint32_t>(size), scene) : 0;
+    const int result = loadSceneFromStream(stream, UINT64_MAX, scene);
     std::fclose(stream);
     return result;
 }

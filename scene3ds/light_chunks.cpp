@@ -1,14 +1,14 @@
 // Lights and cameras, named by the enclosing named-object chunk.
 #include "scene3ds/chunks.h"
 
-void readLight(LoadState& state, uint16_t, long chunkEnd)
+void readLight(LoadState& state, uint16_t, uint64_t chunkEnd)
 {
     float position[3];
-    if (!readFloats(state.stream, position, 3))
+    if (!readFloats(state.bytes, position, 3))
         return;
     if (startElement(state, LightElement)) {
         Light* light = currentLight(state);
-        copyName(light->name, sizeof light->name, state.objectName);
+        nameCurrentElement(state, LightElement, light->name, sizeof light->name);
         light->position = convertPoint(position);
         light->isSpot = 0;
     }
@@ -16,10 +16,10 @@ void readLight(LoadState& state, uint16_t, long chunkEnd)
     walkChunks(state, chunkEnd);
 }
 
-void readSpotlight(LoadState& state, uint16_t, long)
+void readSpotlight(LoadState& state, uint16_t, uint64_t)
 {
     float spot[5];
-    if (!readFloats(state.stream, spot, 5))
+    if (!readFloats(state.bytes, spot, 5))
         return;
     if (Light* light = currentLight(state)) {
         light->isSpot = 1;
@@ -29,13 +29,13 @@ void readSpotlight(LoadState& state, uint16_t, long)
     }
 }
 
-void readCamera(LoadState& state, uint16_t, long)
+void readCamera(LoadState& state, uint16_t, uint64_t)
 {
     float values[8];
-    if (!readFloats(state.stream, values, 8) || !startElement(state, CameraElement))
+    if (!readFloats(state.bytes, values, 8) || !startElement(state, CameraElement))
         return;
     Camera* camera = currentCamera(state);
-    copyName(camera->name, sizeof camera->name, state.objectName);
+    nameCurrentElement(state, CameraElement, camera->name, sizeof camera->name);
     camera->position = convertPoint(values);
     camera->target = convertPoint(values + 3);
     camera->bank = values[6];

@@ -2,8 +2,11 @@
 // overrides, material links and the node hierarchy.
 #include "scene3ds/chunks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -69,6 +72,46 @@ void buildIndexList(Mesh& mesh)
     }
 }
 
+// Every child goes to the head of the list of each node whose id is the child's parent
+// id, and the last such node becomes its parent: ids are expected to be unique, and
+// duplicates keep that rule. Children arrive in node order, so all the nodes sharing an id
+// end with the same list: the last of their children first, each child followed by the
+// one before it. Nodes sorted by id give each child its parents by binary search.
+void linkHierarchy(Scene& scene)
+{
+    SceneNode* const nodes = scene.nodes;
+    std::vector<std::pair<int32_t, uint32_t>> byId(scene.nodeCount);  // (id, node index)
+    for (uint32_t n = 0; n < scene.nodeCount; ++n)
+        byId[n] = {nodes[n].id, n};
+    std::sort(byId.begin(), byId.end());
+    // The latest child of each run of equal ids, kept at the run's first place.
+    std::vector<SceneNode*> latestChild(scene.nodeCount, nullptr);
+    for (uint32_t n = 0; n < scene.nodeCount; ++n) {
+        SceneNode& child = nodes[n];
+        if (child.parentId == -1)
+            continue;
+        const auto first = std::lower_bound(byId.begin(), byId.end(), std::pair{child.parentId, 0u});
+        const auto end = std::lower_bound(first, byId.end(), std::pair{child.parentId + 1, 0u});
+        if (first == end)
+            continue;
+        child.parent = &nodes[(end - 1)->second];
+        SceneNode*& latest = latestChild[first - byId.begin()];
+        if (latest)
+            child.nextSibling = latest;
+        latest = &child;
+    }
+    for (uint32_t start = 0; start < scene.nodeCount;) {
+        uint32_t end = start + 1;
+        while (end < scene.nodeCount && byId[end].first == byId[start].first)
+            ++end;
+        if (latestChild[start]) {
+            for (uint32_t i = start; i < end; ++i)
+                nodes[byId[i].second].firstChild = latestChild[start];
+        }
+        start = end;
+    }
+}
+
 }  // namespace
 
 void linkScene(Scene& scene)
@@ -93,31 +136,22 @@ void linkScene(Scene& scene)
             material.d3dMaterial.dcvDiffuse = white;
     }
 
+    NameIndex materialNames;
+    for (uint32_t i = 0; i < scene.materialCount; ++i)
+        addName(materialNames, scene.materials[i].name, i);
+    const auto material = [&](const char* name) {
+        const int64_t found = findName(materialNames, name, scene.materialCount);
+        return found >= 0 ? &scene.materials[found] : nullptr;
+    };
     for (uint32_t i = 0; i < scene.meshCount; ++i) {
         Mesh& mesh = scene.meshes[i];
-        mesh.material = scene.findMaterial(mesh.materialName);
+        mesh.material = material(mesh.materialName);
         for (uint32_t f = 0; f < mesh.faceCount; ++f) {
             Face& face = mesh.faces[f];
-            face.material = scene.findMaterial(face.materialName);
+            face.material = material(face.materialName);
             if (face.material != mesh.material)
                 mesh.mixedMaterials = 1;
         }
     }
-
-    // Every child goes to the head of its parent's list; the search goes on past the first
-    // match, as ids are expected to be unique.
-    for (uint32_t n = 0; n < scene.nodeCount; ++n) {
-        SceneNode& child = scene.nodes[n];
-        if (child.parentId == -1)
-            continue;
-        for (uint32_t p = 0; p < scene.nodeCount; ++p) {
-            SceneNode& parent = scene.nodes[p];
-            if (parent.id != child.parentId)
-                continue;
-            child.parent = &parent;
-            if (parent.firstChild)
-                child.nextSibling = parent.firstChild;
-            parent.firstChild = &child;
-        }
-    }
+    linkHierarchy(scene);
 }

@@ -49,23 +49,23 @@ void setLightContext(LoadState& state)
     state.colourContext = LIGHT_CONTEXT;
 }
 
-void readMaterialName(LoadState& state, uint16_t, long)
+void readMaterialName(LoadState& state, uint16_t, uint64_t)
 {
     if (startElement(state, MaterialElement)) {
         Material* material = currentMaterial(state);
-        readName(state.stream, material->name, sizeof material->name);
+        readName(state.bytes, material->name, sizeof material->name);
     } else {
-        skipString(state.stream);
+        skipString(state.bytes);
     }
 }
 
-void readColourBlock(LoadState& state, uint16_t id, long chunkEnd)
+void readColourBlock(LoadState& state, uint16_t id, uint64_t chunkEnd)
 {
     state.colourContext = id;
     walkChunks(state, chunkEnd);
 }
 
-void readMaterialFlagBlock(LoadState& state, uint16_t id, long chunkEnd)
+void readMaterialFlagBlock(LoadState& state, uint16_t id, uint64_t chunkEnd)
 {
     if (Material* material = currentMaterial(state))
         material->flags |= id == TWO_SIDED_BLOCK ? MaterialFlags::TwoSided
@@ -73,7 +73,7 @@ void readMaterialFlagBlock(LoadState& state, uint16_t id, long chunkEnd)
     walkChunks(state, chunkEnd);
 }
 
-void readMapBlock(LoadState& state, uint16_t id, long chunkEnd)
+void readMapBlock(LoadState& state, uint16_t id, uint64_t chunkEnd)
 {
     // Nothing clears the map context but a new load: a file name in any later map block
     // goes to whichever of the two maps was named last.
@@ -81,18 +81,18 @@ void readMapBlock(LoadState& state, uint16_t id, long chunkEnd)
     walkChunks(state, chunkEnd);
 }
 
-void readFloatColour(LoadState& state, uint16_t, long)
+void readFloatColour(LoadState& state, uint16_t, uint64_t)
 {
     float rgb[3];
-    if (!readFloats(state.stream, rgb, 3) || state.counting)
+    if (!readFloats(state.bytes, rgb, 3) || state.counting)
         return;
     storeColour(state, {rgb[0], rgb[1], rgb[2], 1.0f});
 }
 
-void readByteColour(LoadState& state, uint16_t, long)
+void readByteColour(LoadState& state, uint16_t, uint64_t)
 {
-    unsigned char rgb[3];
-    if (std::fread(rgb, 1, 3, state.stream) != 3)
+    const unsigned char* rgb = takeBytes(state.bytes, 3);
+    if (!rgb)
         return;
     if (state.counting) {
         state.colourContext = 0;
@@ -102,10 +102,10 @@ void readByteColour(LoadState& state, uint16_t, long)
     storeColour(state, {rgb[0] * scale, rgb[1] * scale, rgb[2] * scale, 1.0f});
 }
 
-void readPercentage(LoadState& state, uint16_t, long)
+void readPercentage(LoadState& state, uint16_t, uint64_t)
 {
     uint16_t value;
-    if (!readU16(state.stream, value))
+    if (!readU16(state.bytes, value))
         return;
     Material* material = currentMaterial(state);
     if (material) {
@@ -130,16 +130,16 @@ void readPercentage(LoadState& state, uint16_t, long)
     state.colourContext = 0;
 }
 
-void readMapFileName(LoadState& state, uint16_t, long)
+void readMapFileName(LoadState& state, uint16_t, uint64_t)
 {
     Material* material = currentMaterial(state);
     if (!material)
         return;
     if (state.mapContext == TEXTURE_MAP_CONTEXT) {
         material->flags |= MaterialFlags::TextureMap;
-        readName(state.stream, material->textureMapName, sizeof material->textureMapName);
+        readName(state.bytes, material->textureMapName, sizeof material->textureMapName);
     } else if (state.mapContext == OPACITY_MAP_CONTEXT) {
         material->flags |= MaterialFlags::OpacityMap;
-        readName(state.stream, material->opacityMapName, sizeof material->opacityMapName);
+        readName(state.bytes, material->opacityMapName, sizeof material->opacityMapName);
     }
 }

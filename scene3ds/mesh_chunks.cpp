@@ -23,29 +23,29 @@ void transformMesh(Mesh& mesh, const Matrix4& m)
     }
 }
 
-void readNamedObject(LoadState& state, uint16_t, long chunkEnd)
+void readNamedObject(LoadState& state, uint16_t, uint64_t chunkEnd)
 {
     if (state.counting)
-        skipString(state.stream);
+        skipString(state.bytes);
     else
-        readName(state.stream, state.objectName, sizeof state.objectName);
+        readName(state.bytes, state.objectName, sizeof state.objectName);
     walkChunks(state, chunkEnd);
 }
 
-void readTriangleMesh(LoadState& state, uint16_t, long chunkEnd)
+void readTriangleMesh(LoadState& state, uint16_t, uint64_t chunkEnd)
 {
     if (startElement(state, MeshElement))
-        copyName(currentMesh(state)->name, sizeof(Mesh::name), state.objectName);
+        nameCurrentElement(state, MeshElement, currentMesh(state)->name, sizeof(Mesh::name));
     walkChunks(state, chunkEnd);
 }
 
-void readVertexList(LoadState& state, uint16_t, long chunkEnd)
+void readVertexList(LoadState& state, uint16_t, uint64_t chunkEnd)
 {
     uint16_t count;
     Mesh* mesh = currentMesh(state);
-    if (!readU16(state.stream, count) || !mesh)
+    if (!readU16(state.bytes, count) || !mesh)
         return;
-    const uint32_t fit = recordsThatFit(state.stream, chunkEnd, count, VERTEX_RECORD);
+    const uint32_t fit = recordsThatFit(state.bytes, chunkEnd, count, VERTEX_RECORD);
     // A later list of the same mesh replaces the earlier one.
     delete[] mesh->vertices;
     mesh->vertices = nullptr;
@@ -58,18 +58,18 @@ void readVertexList(LoadState& state, uint16_t, long chunkEnd)
     mesh->vertexCount = fit;
     for (uint32_t i = 0; i < fit; ++i) {
         float p[3];
-        if (!readFloats(state.stream, p, 3))
+        if (!readFloats(state.bytes, p, 3))
             return;
         mesh->vertices[i].position = convertPoint(p);
     }
 }
 
-void readFaceList(LoadState& state, uint16_t, long chunkEnd)
+void readFaceList(LoadState& state, uint16_t, uint64_t chunkEnd)
 {
     uint16_t count;
-    if (!readU16(state.stream, count))
+    if (!readU16(state.bytes, count))
         return;
-    const uint32_t fit = recordsThatFit(state.stream, chunkEnd, count, FACE_RECORD);
+    const uint32_t fit = recordsThatFit(state.bytes, chunkEnd, count, FACE_RECORD);
     Mesh* mesh = currentMesh(state);
     if (mesh) {
         delete[] mesh->faces;
@@ -80,8 +80,8 @@ void readFaceList(LoadState& state, uint16_t, long chunkEnd)
         mesh->faceCount = fit;
     }
     for (uint32_t i = 0; i < fit; ++i) {
-        unsigned char record[FACE_RECORD];
-        if (std::fread(record, 1, FACE_RECORD, state.stream) != FACE_RECORD)
+        const unsigned char* record = takeBytes(state.bytes, FACE_RECORD);
+        if (!record)
             return;
         if (mesh) {
             uint16_t* stored = mesh->faces[i].vertexIndices;
@@ -96,51 +96,52 @@ void readFaceList(LoadState& state, uint16_t, long chunkEnd)
     walkChunks(state, chunkEnd);
 }
 
-void readFaceMaterialGroup(LoadState& state, uint16_t, long)
+void readFaceMaterialGroup(LoadState& state, uint16_t, uint64_t)
 {
     Mesh* mesh = currentMesh(state);
     if (!mesh) {
-        skipString(state.stream);
+        skipString(state.bytes);
         return;
     }
     // Every group overwrites the name, so the mesh ends with its last group's.
-    readName(state.stream, mesh->materialName, sizeof mesh->materialName);
+    readName(state.bytes, mesh->materialName, sizeof mesh->materialName);
+    char faceName[sizeof Face::materialName];
+    copyName(faceName, sizeof faceName, mesh->materialName);
     uint16_t count;
-    if (!readU16(state.stream, count))
+    if (!readU16(state.bytes, count))
         return;
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t face;
-        if (!readU16(state.stream, face))
+        if (!readU16(state.bytes, face))
             return;
         if (face < mesh->faceCount)
-            copyName(mesh->faces[face].materialName, sizeof mesh->faces[face].materialName,
-                     mesh->materialName);
+            std::memcpy(mesh->faces[face].materialName, faceName, sizeof faceName);
     }
 }
 
-void readTexCoords(LoadState& state, uint16_t, long chunkEnd)
+void readTexCoords(LoadState& state, uint16_t, uint64_t chunkEnd)
 {
     uint16_t count;
     Mesh* mesh = currentMesh(state);
-    if (!readU16(state.stream, count) || !mesh)
+    if (!readU16(state.bytes, count) || !mesh)
         return;
     mesh->hasTexCoords = 1;
     const uint32_t stored = count < mesh->vertexCount ? count : mesh->vertexCount;
-    const uint32_t fit = recordsThatFit(state.stream, chunkEnd, stored, TEXCOORD_RECORD);
+    const uint32_t fit = recordsThatFit(state.bytes, chunkEnd, stored, TEXCOORD_RECORD);
     for (uint32_t i = 0; i < fit; ++i) {
         float uv[2];
-        if (!readFloats(state.stream, uv, 2))
+        if (!readFloats(state.bytes, uv, 2))
             return;
         mesh->vertices[i].u = uv[0];
         mesh->vertices[i].v = 1.0f - uv[1];
     }
 }
 
-void readObjectMatrix(LoadState& state, uint16_t, long)
+void readObjectMatrix(LoadState& state, uint16_t, uint64_t)
 {
     float axes[3][3];
     float origin[3];
-    if (!readFloats(state.stream, &axes[0][0], 9) || !readFloats(state.stream, origin, 3))
+    if (!readFloats(state.bytes, &axes[0][0], 9) || !readFloats(state.bytes, origin, 3))
         return;
     Mesh* mesh = currentMesh(state);
     if (!mesh)

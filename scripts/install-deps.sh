@@ -1,19 +1,40 @@
 #!/usr/bin/env bash
-# Installs the system packages the build, the tools and the tests need (Debian).
+# Installs the Debian packages one step needs, saying which before it does:
+#   play   building the viewer and the stand-in data, and playing
+#   test   building everything and running every test (play's packages and more)
+#   bench  the processor-use script (an X server without a screen)
+#   web    building the browser version and testing it in headless Chromium
+# usage: scripts/install-deps.sh play|test|bench|web
 set -euo pipefail
-packages=(
+play=(
   build-essential cmake pkg-config
   libsdl2-dev libopenmpt-dev libjpeg62-turbo-dev
   libfreetype-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick
-  assimp-utils lib3ds-dev clang
 )
+case "${1:-}" in
+  play) packages=("${play[@]}") ;;
+  test)
+    packages=(
+      "${play[@]}"
+      libgtest-dev libgmock-dev libbenchmark-dev
+      xvfb xdotool x11-utils imagemagick
+      assimp-utils lib3ds-dev clang
+      help2man desktop-file-utils dpkg-dev
+    )
+    ;;
+  bench) packages=(xvfb x11-utils) ;;
+  web) packages=("${play[@]}" emscripten node-acorn chromium python3 patch) ;;
+  *)
+    echo "usage: scripts/install-deps.sh play|test|bench|web" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+echo "install-deps: installing for '$1': ${missing[*]}" >&2
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 "${sudo_cmd[@]}" apt-get update -qq

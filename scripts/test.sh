@@ -3,7 +3,7 @@
 # tests run once more on the portable span routines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
@@ -17,5 +17,5 @@ cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 # The browser version, and the page in headless Chromium; its libraries come from a cache
 # outside the clone (VESK_WEB_CACHE, else ~/.cache/veskviewer-web), built on first use.
-scripts/web.sh --build-only
+VESK_HOST_BIN="$PWD/build/bin" scripts/web.sh --build-only
 ctest --test-dir build-web --output-on-failure

@@ -1,16 +1,5 @@
-# Sourced by the browser-version scripts: installs Debian's emscripten and Chromium and sets up
-# the node that emscripten and CMake's cross-compiling emulator run.
-web_packages=(emscripten node-acorn chromium python3 dpkg-dev patch)
-web_missing=()
-for p in "${web_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || web_missing+=("$p")
-done
-if [ ${#web_missing[@]} -gt 0 ]; then
-  web_sudo=()
-  [ "$(id -u)" -eq 0 ] || web_sudo=(sudo)
-  "${web_sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${web_sudo[@]}" apt-get install -y -qq --no-install-recommends "${web_missing[@]}"
-fi
+# Sourced by the browser-version scripts (after scripts/install-deps.sh web): sets up the node
+# that emscripten and CMake's cross-compiling emulator run.
 # A node other than Debian's does not look in Debian's module folder, where emcc's acorn is.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 # The libraries' cache, outside the clone; the build's node wrapper lives there too, since

@@ -18,12 +18,16 @@ if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; th
   echo "scripts/web.sh: the port must be a number from 1 to 65535" >&2
   exit 2
 fi
-scripts/install-deps.sh
+scripts/install-deps.sh web
 source scripts/web-env.sh
 jobs="${VESK_JOBS:-$(nproc)}"
-# The desktop tools make the page's stand-in data and check the page.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs" --target vesk-makedata vesk-capture
+# The desktop tools make the page's stand-in data and check the page: VESK_HOST_BIN's, when
+# a desktop build is at hand, else built here.
+if [ -z "${VESK_HOST_BIN:-}" ]; then
+  cmake -S . -B build-web-tools -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TESTS=OFF -DVESK_PACKAGING=OFF >/dev/null
+  cmake --build build-web-tools -j"$jobs" --target vesk-makedata vesk-capture
+  VESK_HOST_BIN="$root/build-web-tools/bin"
+fi
 prefix="$(scripts/web-deps.sh)"
 export EM_PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 # Built against other libraries (a newer set in the cache): CMake keeps what it found, so
@@ -33,7 +37,7 @@ if [ "$(cat build-web/libraries 2>/dev/null)" != "$prefix" ]; then
 fi
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_CROSSCOMPILING_EMULATOR="$VESK_NODE_EMULATOR" \
-  -DVESK_HOST_BIN="$root/build/bin" >/dev/null
+  -DVESK_HOST_BIN="$VESK_HOST_BIN" >/dev/null
 echo "$prefix" >build-web/libraries
 cmake --build build-web -j"$jobs"
 [ "$serve" -eq 1 ] || exit 0

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -54,15 +55,20 @@ Segment3::~Segment3()
 
 void Segment3::load()
 {
-    wall = loadSizedPicture(*display, "MUR.JPG", 320, 185);
-    panel = loadSizedPicture(*display, "PANNEAU.JPG", 200, 198);
-    logo = loadSizedPicture(*display, "LOGO.JPG", 44, 22);
-
+    // The wall, the panel, the logo and every animation frame, decoded together.
+    char frameNames[SEGMENT3_FRAME_COUNT][16];
+    SizedPicture requests[3 + SEGMENT3_FRAME_COUNT] = {{"MUR.JPG", 320, 185}, {"PANNEAU.JPG", 200, 198},
+                                                       {"LOGO.JPG", 44, 22}};
     for (int i = 0; i < SEGMENT3_FRAME_COUNT; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "TUBLO%04d.JPG", i);
-        frames[i] = loadSizedPicture(*display, name, 200, 175);
+        std::snprintf(frameNames[i], sizeof frameNames[i], "TUBLO%04d.JPG", i);
+        requests[3 + i] = {frameNames[i], 200, 175};
     }
+    Image16* pictures[3 + SEGMENT3_FRAME_COUNT];
+    loadSizedPictures(*display, requests, std::size(requests), pictures);
+    wall = pictures[0];
+    panel = pictures[1];
+    logo = pictures[2];
+    std::copy(pictures + 3, std::end(pictures), frames);
 
     overlay = new Texture;
     overlay->load(display->device, "KORVELINS.JPG", TEXLOAD_ALPHA);

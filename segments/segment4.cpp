@@ -61,8 +61,10 @@ void Segment4::load()
         MessageBoxA(display->window, "beurk", "Error", MB_ICONERROR);
         display->release();
         // Nothing can be drawn without the scene or the display: the window's end posts the
-        // quit that the loop meets before any further frame, as after Escape.
+        // quit that the loop meets before any further frame, as after Escape, but with the
+        // failure's status.
         DestroyWindow(display->window);
+        PostQuitMessage(1);
         return;
     }
     IDirect3DDevice7* device = display->device;

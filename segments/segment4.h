@@ -16,7 +16,7 @@ struct Segment4 {
     ~Segment4();
 
     // A scene that cannot be loaded shows "beurk", releases the display and ends the show
-    // before its first frame.
+    // before its first frame, with status 1.
     void load();
     void start();
     void render();

@@ -9,7 +9,8 @@ int main()
 {
     int status = 0;
     {
-        platform::SdlBackend backend;
+        // In the page's canvas at the frame's own size, which the page scales.
+        platform::SdlBackend backend({.fullScreen = false, .scale = 1});
         platform::setBackend(&backend);
         status = showMain(nullptr, nullptr, nullptr, 0);
     }

@@ -69,6 +69,21 @@ void BM_LoadFaces(benchmark::State& state)
 }
 BENCHMARK(BM_LoadFaces)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Many keyframer nodes over half as many meshes, with repeated names and ids: the node
+// hierarchy and the name lookups must keep loading near linear (100,000 nodes well
+// within a second).
+void BM_LoadManyNodes(benchmark::State& state)
+{
+    const uint32_t nodes = static_cast<uint32_t>(state.range(0));
+    const std::vector<uint8_t> bytes = manyNodesFile(nodes, nodes / 2);
+    for (auto _ : state) {
+        Scene scene;
+        benchmark::DoNotOptimize(loadBytes(bytes, scene));
+    }
+    state.counters["nodes"] = static_cast<double>(nodes);
+}
+BENCHMARK(BM_LoadManyNodes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // The stand-in show scene when VESK_SCENE_PACK names a pack holding it, otherwise the
 // corpus scene with a child object and a rolling camera.
 void BM_EvaluateScene(benchmark::State& state)

@@ -152,16 +152,25 @@ TEST(Show, PlaysOnWithoutItsTextures)
     EXPECT_GE(show.seconds.back(), 61.9f);
 }
 
-TEST(ShowDeathTest, AMissingPackReportsEachPictureAndTheScene)
+TEST(ShowDeathTest, AMissingEmptyOrUnreadablePackReportsEachPictureAndTheSceneWithStatusOne)
 {
-    ScratchDirectory folder(currentTestName());
-    // Every picture is reported and none decoded; without its scene the show ends in order.
-    EXPECT_EXIT(
-        {
-            ShowRun show;
-            std::exit(show.run() + 10 * static_cast<int>(show.seconds.size() != 1));
-        },
-        testing::ExitedWithCode(0), "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$");
+    const std::pair<const char*, std::function<void()>> packs[] = {
+        {"missing", [] {}},
+        {"empty", [] { std::fclose(std::fopen("datas.pac", "wb")); }},
+        {"a folder", [] { std::filesystem::create_directory("datas.pac"); }},
+    };
+    for (const auto& [name, make] : packs) {
+        ScratchDirectory folder(currentTestName() + "." + name);
+        make();
+        // Every picture is reported and none decoded; without its scene the show ends in order.
+        EXPECT_EXIT(
+            {
+                ShowRun show;
+                std::exit(show.run() + 10 * static_cast<int>(show.seconds.size() != 1));
+            },
+            testing::ExitedWithCode(1), "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$")
+            << name;
+    }
 }
 
 TEST(ShowDeathTest, ATruncatedPackEndsWhereThePicturesStop)
@@ -185,7 +194,7 @@ TEST(ShowDeathTest, NoDisplayEndsWithTheWindowMessage)
     ScratchDirectory folder(currentTestName());
     platform::HeadlessOptions options;
     options.display = false;
-    expectShowExits(0, "^Error: Displaying window impossible.\n$", options);
+    expectShowExits(1, "^Error: Displaying window impossible.\n$", options);
 }
 
 TEST(ShowDeathTest, NoSoundOutputEndsWithTheModuleMessage)
@@ -193,5 +202,5 @@ TEST(ShowDeathTest, NoSoundOutputEndsWithTheModuleMessage)
     ScratchDirectory folder(currentTestName());
     platform::HeadlessOptions options;
     options.audio = false;
-    expectShowExits(0, "^Error: Impossible to play the module : \nDevice Busy \\(WinAmp \\?\\)\n$", options);
+    expectShowExits(1, "^Error: Impossible to play the module : \nDevice Busy \\(WinAmp \\?\\)\n$", options);
 }

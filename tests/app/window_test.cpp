@@ -1,5 +1,8 @@
-// veskviewer in a real window under Xvfb: the test card on screen, scaled by the largest
-// whole factor and centred; Escape ends it within a second; sound reaches SDL's disk driver.
+// veskviewer in a real window under Xvfb (no window manager): the test card on screen,
+// scaled by the largest whole factor and centred, in a window and full screen; Alt+Enter,
+// F12 and Escape; sound reaching SDL's disk driver; presents paced to the refresh rate.
+#include "app/show.h"
+#include "platform/backends/window/sdl_backend.h"
 #include "platform/pixel_layout.h"
 #include "tests/support/processes.h"
 #include "tests/support/show_harness.h"
@@ -8,7 +11,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <sstream>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -17,11 +23,52 @@ const std::string bin = VESK_BIN_DIR;
 
 uint8_t widen(uint32_t value, int bits) { return static_cast<uint8_t>(platform::widenChannel(value, bits)); }
 
+// The largest channel difference between a 320x240 RGB565 frame (raw little-endian bytes)
+// and its picture in `shot`, an RGB image `shotWidth` wide, scaled by `scale` from (left, top).
+int worstDifference(const std::string& frame, const std::string& shot, int shotWidth, int left, int top, int scale)
+{
+    int worst = 0;
+    for (int y = 0; y < 240; ++y) {
+        for (int x0 = 0; x0 < 320; ++x0) {
+            const uint32_t p = static_cast<uint8_t>(frame[(y * 320 + x0) * 2]) |
+                               static_cast<uint8_t>(frame[(y * 320 + x0) * 2 + 1]) << 8;
+            const uint8_t expected[3] = {widen(p >> 11, 5), widen((p >> 5) & 63, 6), widen(p & 31, 5)};
+            for (int sy = 0; sy < scale; ++sy) {
+                for (int sx = 0; sx < scale; ++sx) {
+                    const size_t at = (static_cast<size_t>(top + y * scale + sy) * shotWidth + left + x0 * scale + sx) * 3;
+                    if (at + 3 > shot.size())
+                        return 256;
+                    for (int c = 0; c < 3; ++c)
+                        worst = std::max(worst, std::abs(static_cast<uint8_t>(shot[at + c]) - expected[c]));
+                }
+            }
+        }
+    }
+    return worst;
+}
+
+struct Geometry {
+    int x = -1, y = -1, width = -1, height = -1;
+    bool operator==(const Geometry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Geometry& g)
+{
+    return out << g.width << "x" << g.height << " at (" << g.x << ", " << g.y << ")";
+}
+
 class Xvfb {
 public:
-    Xvfb() : display(":" + std::to_string(200 + getpid() % 500))
+    // The server picks a free display number and writes it out, so that servers started by
+    // other test runs on the same machine never meet this one.
+    Xvfb()
     {
-        server = startCommand("Xvfb " + display + " -screen 0 1024x768x24 -nolisten tcp");
+        std::filesystem::remove("xvfb-display");
+        server = startCommand("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>xvfb-display");
+        for (int i = 0; i < 100 && readFile("xvfb-display").find('\n') == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::string number = readFile("xvfb-display");
+        display = ":" + number.substr(0, number.find('\n'));
         for (int i = 0; i < 100 && !ready(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -33,6 +80,37 @@ public:
         waitForExit(server, 5.0);
     }
     bool ready() const { return runCommand("DISPLAY=" + display + " xdpyinfo >/dev/null") == 0; }
+    // The show window's id, waited for up to five seconds; empty when it never appears.
+    std::string showWindow() const
+    {
+        std::string window;
+        for (int i = 0; i < 100 && window.empty(); ++i) {
+            window = run("xdotool search --name '^VeskViewer$'");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return window.substr(0, window.find('\n'));
+    }
+    Geometry geometry(const std::string& window) const
+    {
+        std::istringstream info(run("xwininfo -id " + window));
+        Geometry g;
+        for (std::string line; std::getline(info, line);) {
+            const size_t colon = line.find(':');
+            if (colon == std::string::npos)
+                continue;
+            const std::string key = line.substr(0, colon);
+            const int value = std::atoi(line.c_str() + colon + 1);
+            if (key.find("Absolute upper-left X") != std::string::npos)
+                g.x = value;
+            else if (key.find("Absolute upper-left Y") != std::string::npos)
+                g.y = value;
+            else if (key.find("Width") != std::string::npos)
+                g.width = value;
+            else if (key.find("Height") != std::string::npos)
+                g.height = value;
+        }
+        return g;
+    }
     std::string run(const std::string& command) const
     {
         std::string output;
@@ -40,7 +118,7 @@ public:
         return output;
     }
 
-    const std::string display;
+    std::string display;
 
 private:
     pid_t server;
@@ -61,12 +139,8 @@ TEST(Window, ShowsTheTestCardAndEndsOnEscape)
     // Leak checking is off for the viewer: SDL's X and D-Bus libraries keep memory to the end.
     const pid_t viewer = startCommand("env DISPLAY=" + x.display +
                                       " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw ASAN_OPTIONS=detect_leaks=0 " + bin +
-                                      "/veskviewer ignored arguments 2>viewer.log");
-    std::string window;
-    for (int i = 0; i < 100 && window.empty(); ++i) {
-        window = x.run("xdotool search --name '^VeskViewer$'");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+                                      "/veskviewer 2>viewer.log");
+    const std::string window = x.showWindow();
     ASSERT_FALSE(window.empty()) << readFile("viewer.log");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // well inside the test card's 8 s
 
@@ -74,22 +148,7 @@ TEST(Window, ShowsTheTestCardAndEndsOnEscape)
     const std::string shot = readFile("shot.rgb");
     ASSERT_EQ(shot.size(), 1024u * 768u * 3u);
     // 1024x768 holds the frame three times over: 960x720 at (32, 24), black around it.
-    int worst = 0;
-    for (int y = 0; y < 240; ++y) {
-        for (int x0 = 0; x0 < 320; ++x0) {
-            const uint32_t p = static_cast<uint8_t>(first[(y * 320 + x0) * 2]) |
-                               static_cast<uint8_t>(first[(y * 320 + x0) * 2 + 1]) << 8;
-            const uint8_t expected[3] = {widen(p >> 11, 5), widen((p >> 5) & 63, 6), widen(p & 31, 5)};
-            for (int sy = 0; sy < 3; ++sy) {
-                for (int sx = 0; sx < 3; ++sx) {
-                    const size_t at = (static_cast<size_t>(24 + y * 3 + sy) * 1024 + 32 + x0 * 3 + sx) * 3;
-                    for (int c = 0; c < 3; ++c)
-                        worst = std::max(worst, std::abs(static_cast<uint8_t>(shot[at + c]) - expected[c]));
-                }
-            }
-        }
-    }
-    EXPECT_LE(worst, 7) << "largest channel difference";  // the X server's own 16-to-24-bit rounding
+    EXPECT_LE(worstDifference(first, shot, 1024, 32, 24, 3), 7) << "largest channel difference";  // the X server's own rounding
     for (size_t at : {size_t {0}, (size_t {23} * 1024 + 500) * 3, (size_t {400} * 1024 + 31) * 3, (size_t {767} * 1024 + 1023) * 3})
         EXPECT_EQ(shot.substr(at, 3), std::string(3, '\0')) << at;
 
@@ -101,4 +160,232 @@ TEST(Window, ShowsTheTestCardAndEndsOnEscape)
     const std::string audio = readFile("audio.raw");
     ASSERT_GT(audio.size(), 44100u);
     EXPECT_NE(audio.find_first_not_of('\0'), std::string::npos) << "the disk driver received only silence";
+}
+
+TEST(Window, ASessionInAWindowGoesFullScreenAndBackSavesTheFrameAndEndsOnEscape)
+{
+    ScratchDirectory folder(currentTestName());
+    writeShowData(".", {{"MIRE.JPG", rgbJpeg(320, 240, gradientPicture(320, 240), 80)}});
+    ASSERT_EQ(runCommand(bin + "/vesk-capture --seconds 0.5 --at 0 --raw --out first"), 0);
+    const std::string first = readFile("first/frame-000001.rgb16");
+    ASSERT_EQ(first.size(), 320u * 240u * 2u);
+
+    Xvfb x;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    const pid_t viewer = startCommand("env DISPLAY=" + x.display +
+                                      " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + bin +
+                                      "/veskviewer --window --scale 2 >viewer.out 2>viewer.log");
+    const std::string window = x.showWindow();
+    ASSERT_FALSE(window.empty()) << readFile("viewer.log");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+
+    // The whole test card, at the window's 640x480 centred on the 1024x768 screen: the
+    // frame, each time the window comes back, and full screen three times over at (32, 24).
+    const Geometry windowed {192, 144, 640, 480};
+    const Geometry full {0, 0, 1024, 768};
+    const auto shows = [&](const Geometry& expected, int left, int top, int scale) {
+        EXPECT_EQ(x.geometry(window), expected);
+        x.run("import -window root -depth 8 rgb:shot.rgb");
+        EXPECT_LE(worstDifference(first, readFile("shot.rgb"), 1024, left, top, scale), 7) << expected;
+    };
+    shows(windowed, 192, 144, 2);
+    for (int round = 0; round < 2; ++round) {
+        x.run("xdotool windowfocus --sync " + window + " key alt+Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        shows(full, 32, 24, 3);
+        x.run("xdotool windowfocus --sync " + window + " key alt+Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        shows(windowed, 192, 144, 2);
+    }
+
+    // F12 writes the frame as presented into the working directory and prints its path.
+    x.run("xdotool windowfocus --sync " + window + " key F12");
+    std::string saved;
+    for (int i = 0; i < 100 && saved.empty(); ++i) {
+        saved = readFile("viewer.out");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(saved.empty()) << readFile("viewer.log");
+    saved = saved.substr(0, saved.find('\n'));
+    EXPECT_EQ(std::filesystem::path(saved).parent_path(), std::filesystem::current_path());
+    EXPECT_EQ(std::filesystem::path(saved).filename().string().rfind("veskviewer-", 0), 0u) << saved;
+    ASSERT_EQ(runCommand("convert '" + saved + "' -depth 8 rgb:saved.rgb"), 0);
+    EXPECT_EQ(worstDifference(first, readFile("saved.rgb"), 320, 0, 0, 1), 0);
+
+    x.run("xdotool windowfocus --sync " + window + " key Escape");
+    const auto pressed = std::chrono::steady_clock::now();
+    EXPECT_EQ(waitForExit(viewer, 1.0), 0) << readFile("viewer.log");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count(), 1.0);
+}
+
+TEST(Window, ASignalEndsTheShowWithStatusZero)
+{
+    ScratchDirectory folder(currentTestName());
+    writeShowData(".");
+    Xvfb x;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    for (int signal : {SIGINT, SIGTERM}) {
+        const pid_t viewer = startCommand("env DISPLAY=" + x.display + " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
+                                          bin + "/veskviewer --window 2>viewer.log");
+        ASSERT_FALSE(x.showWindow().empty()) << readFile("viewer.log");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kill(viewer, signal);
+        EXPECT_EQ(waitForExit(viewer, 2.0), 0) << signal << readFile("viewer.log");
+    }
+}
+
+namespace {
+
+// The window backend with every present counted and timed, and Escape pressed once
+// `seconds` of wall time have passed since the first present.
+class TimedBackend : public platform::SdlBackend {
+public:
+    explicit TimedBackend(double seconds) : SdlBackend(windowed()), seconds(seconds) {}
+
+    void present(const platform::FrameView& frame) override
+    {
+        SdlBackend::present(frame);
+        presents.push_back(std::chrono::steady_clock::now());
+        showSeconds.push_back(gDisplay ? gDisplay->seconds : 0.0f);
+    }
+    void pumpEvents(bool wait) override
+    {
+        SdlBackend::pumpEvents(wait);
+        if (!escaped && !presents.empty() && elapsed(presents.front(), std::chrono::steady_clock::now()) >= seconds) {
+            escaped = true;
+            platform::postWindowMessage(WM_CHAR, 27, 0);
+        }
+    }
+    static double elapsed(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+    {
+        return std::chrono::duration<double>(to - from).count();
+    }
+
+    std::vector<std::chrono::steady_clock::time_point> presents;
+    std::vector<float> showSeconds;  // Display::seconds at each present: the time of the one before
+
+private:
+    static platform::WindowOptions windowed()
+    {
+        platform::WindowOptions options;
+        options.fullScreen = false;
+        return options;
+    }
+    double seconds;
+    bool escaped = false;
+};
+
+}  // namespace
+
+// In a child that leaves with _exit: SDL's X libraries keep memory the leak checker would
+// report at a normal exit. The child is forked, not started afresh, so that it shares the
+// parent's X server instead of leaving one of its own behind.
+TEST(WindowDeathTest, PresentsAtMostTheRefreshRateWhileTheShowFollowsTheWallClock)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    ScratchDirectory folder(currentTestName());
+    writeShowData(".");
+    Xvfb x;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    setenv("DISPLAY", x.display.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_EXIT(
+        {
+            TimedBackend backend(4.0);
+            platform::setBackend(&backend);
+            const int status = showMain(nullptr, nullptr, nullptr, 0);
+            // From the second present on: the first comes before the other segments load.
+            const size_t n = backend.presents.size();
+            const double span = n > 2 ? TimedBackend::elapsed(backend.presents[1], backend.presents[n - 1]) : 0.0;
+            const double rate = span > 0.0 ? static_cast<double>(n - 2) / span : 0.0;
+            // The clock starts just before the first present; the last present's Display::seconds
+            // is the time as of the present before it.
+            const double wall = n > 2 ? TimedBackend::elapsed(backend.presents[0], backend.presents[n - 2]) : 0.0;
+            const double drift = n > 2 ? std::abs(backend.showSeconds[n - 1] - wall) : 1.0;
+            std::fprintf(stderr, "status %d, %zu presents, %.1f a second, show time %.3f s off the wall clock\n",
+                         status, n, rate, drift);
+            _exit(status == 0 && span >= 3.0 && rate <= 66.0 && drift <= 0.05 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    unsetenv("DISPLAY");
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+namespace {
+
+// veskviewer started under `x` with `environment` and `arguments`; its status once its window
+// has appeared and Escape was pressed, or its status when it ends without a window.
+int playAndEscape(const Xvfb& x, const std::string& environment, const std::string& arguments)
+{
+    const pid_t viewer = startCommand("env " + environment + " DISPLAY=" + x.display + " ASAN_OPTIONS=detect_leaks=0 " +
+                                      bin + "/veskviewer --window " + arguments + " >viewer.out 2>viewer.log");
+    std::string window;
+    for (int i = 0; i < 200 && window.empty(); ++i) {
+        int status = 0;
+        if (waitpid(viewer, &status, WNOHANG) == viewer)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        window = x.run("xdotool search --name '^VeskViewer$'");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    x.run("xdotool search --name '^VeskViewer$' windowfocus --sync key Escape");
+    return waitForExit(viewer, 2.0);
+}
+
+}  // namespace
+
+TEST(Window, WithoutDataTheStandInDataIsWrittenOnceIntoTheUsersFolderAndPlayed)
+{
+    ScratchDirectory folder(currentTestName());
+    std::filesystem::create_directory("home");
+    const std::string home = folder.path() + "/home";
+    const std::string data = home + "/.local/share/veskviewer";
+    Xvfb x;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    const std::string environment = "-u XDG_DATA_HOME HOME=" + home + " SDL_AUDIODRIVER=dummy";
+
+    EXPECT_EQ(playAndEscape(x, environment, ""), 0) << readFile("viewer.log");
+    EXPECT_EQ(readFile("viewer.log"),
+              "veskviewer: no datas.pac here; writing the stand-in show data into " + data + "\n");
+    for (const char* name : {"datas.pac", "MAT12A.JPG", "Musiques.mo3"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(data + "/" + name)) << name;
+    const auto written = std::filesystem::last_write_time(data + "/datas.pac");
+
+    // The second start plays what the first wrote.
+    EXPECT_EQ(playAndEscape(x, environment, ""), 0) << readFile("viewer.log");
+    EXPECT_EQ(readFile("viewer.log"), "");
+    EXPECT_EQ(std::filesystem::last_write_time(data + "/datas.pac"), written);
+
+    // XDG_DATA_HOME, when set, is the folder.
+    EXPECT_EQ(playAndEscape(x, "XDG_DATA_HOME=" + folder.path() + "/xdg HOME=" + home + " SDL_AUDIODRIVER=dummy", ""), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() + "/xdg/veskviewer/datas.pac"));
+}
+
+TEST(Window, WithoutASoundOutputTheShowEndsWithStatusOneUnlessToldToPlaySilently)
+{
+    ScratchDirectory folder(currentTestName());
+    writeShowData(".");
+    Xvfb x;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    // No driver of that name: the default output fails, and this machine has no other.
+    const int status = playAndEscape(x, "SDL_AUDIODRIVER=none-such", "");
+    if (status == 0)
+        GTEST_SKIP() << "a sound output opens on this machine";
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(readFile("viewer.log").find("Error: Impossible to play the module : \nDevice Busy (WinAmp ?)\n"),
+              std::string::npos)
+        << readFile("viewer.log");
+
+    EXPECT_EQ(playAndEscape(x, "SDL_AUDIODRIVER=none-such", "--no-sound"), 0) << readFile("viewer.log");
+    EXPECT_EQ(readFile("viewer.log"), "");
+}
+
+TEST(Window, ABrokenPackEndsWithStatusOneAfterItsMessages)
+{
+    ScratchDirectory folder(currentTestName());
+    std::fclose(std::fopen("datas.pac", "wb"));
+    Xvfb x;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    EXPECT_EQ(playAndEscape(x, "SDL_AUDIODRIVER=dummy", ""), 1);
+    EXPECT_NE(readFile("viewer.log").find("Error: beurk\n"), std::string::npos) << readFile("viewer.log");
 }

@@ -1,4 +1,5 @@
 #include "assets/image16.h"
+#include "display/pixels.h"
 #include "tests/support/show_harness.h"
 #include "tests/support/test_pack.h"
 
@@ -41,27 +42,45 @@ TEST(LoadImage16, PacksDecodedPixelsForTheScreen)
     }
 }
 
+struct PictureCase {
+    int width, height, components;
+    JpegColour colour;
+    bool is565;
+};
+
+// Every pixel equals the library's own decode, packed: across widths that are and are not
+// whole steps of the row packing, both screens, grey, YCbCr and RGB-plane pictures, and a
+// CMYK one, which the library gives only as its own four samples (the first three packed).
 TEST(LoadImage16, KeepsEveryPixelOfAPictureInPlace)
 {
     ScratchDirectory folder(currentTestName());
-    const int width = 9;
-    const int height = 5;
-    std::vector<uint8_t> rgb(width * height * 3);
-    for (size_t i = 0; i < rgb.size(); ++i)
-        rgb[i] = static_cast<uint8_t>(i * 37);
-    const std::vector<uint8_t> jpeg = rgbJpeg(width, height, rgb);
-    writeTestPack("datas.pac", {{"LOGO.JPG", jpeg}});
-    int w = 0;
-    int h = 0;
-    int components = 0;
-    const std::vector<uint8_t> decoded = decodeJpeg(jpeg, &w, &h, &components);
-    Image16* image = loadImage16("datas.pac", PackDirectory, "LOGO.JPG", true);
-    ASSERT_NE(image, nullptr);
-    for (int i = 0; i < width * height; ++i) {
-        const uint8_t* p = &decoded[i * 3];
-        EXPECT_EQ(image[i], ((p[1] & 0xFC) << 3) + ((p[0] & 0xF8) << 8) + (p[2] >> 3)) << i;
+    const PictureCase cases[] = {
+        {9, 5, 3, JpegColour::HalvedChroma, true},  {21, 6, 3, JpegColour::FullChroma, false},
+        {37, 7, 1, JpegColour::FullChroma, true},  {23, 4, 3, JpegColour::RgbPlanes, false},
+        {16, 3, 3, JpegColour::HalvedChroma, false}, {11, 4, 4, JpegColour::FullChroma, true},
+    };
+    for (const PictureCase& c : cases) {
+        std::vector<uint8_t> samples(static_cast<size_t>(c.width) * c.height * c.components);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<uint8_t>(i * 37);
+        const std::vector<uint8_t> jpeg = encodeJpeg(c.width, c.height, c.components, samples, 95, c.colour);
+        writeTestPack("datas.pac", {{"LOGO.JPG", jpeg}});
+        int w = 0;
+        int h = 0;
+        int components = 0;
+        const std::vector<uint8_t> decoded = decodeJpeg(jpeg, &w, &h, &components);
+        ASSERT_EQ(components, c.components);
+        Image16* image = loadImage16("datas.pac", PackDirectory, "LOGO.JPG", c.is565);
+        ASSERT_NE(image, nullptr);
+        const PixelShifts s = pixelShifts(c.is565);
+        for (int i = 0; i < c.width * c.height; ++i) {
+            const uint8_t* p = &decoded[static_cast<size_t>(i) * components];
+            const int green = components >= 3 ? 1 : 0;
+            const int blue = components >= 3 ? 2 : 0;
+            ASSERT_EQ(image[i], packPixel(p[0], p[green], p[blue], s)) << c.width << " wide, pixel " << i;
+        }
+        std::free(image);
     }
-    std::free(image);
 }
 
 TEST(LoadImage16, AMissingEntryShowsTheJpgBoxAndDecodesNothing)

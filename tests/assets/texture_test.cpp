@@ -166,6 +166,40 @@ TEST(TextureAlphaVariant, PacksWordsTopRowFirstAndStartsTransparent)
     }
 }
 
+// Grey pictures come from the library in each variant's byte order, CMYK ones only as its
+// own four samples, placed one by one: both variants keep the first three samples as red,
+// green and blue.
+TEST(TextureDecode, GreyAndCmykPicturesInBothVariants)
+{
+    Bench bench;
+    for (const int components : {1, 4}) {
+        std::vector<uint8_t> samples(static_cast<size_t>(13) * 6 * components);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<uint8_t>(i * 29);
+        const std::vector<uint8_t> jpeg = encodeJpeg(13, 6, components, samples, 95, JpegColour::FullChroma);
+        writeTestPack("datas.pac", {{"KORVELINS.JPG", jpeg}});
+        int w = 0, h = 0, decodedComponents = 0;
+        const std::vector<uint8_t> decoded = decodeJpeg(jpeg, &w, &h, &decodedComponents);
+        ASSERT_EQ(decodedComponents, components);
+        Texture opaque;
+        opaque.load(bench.device(), "KORVELINS.JPG", 0);
+        Texture alpha;
+        alpha.load(bench.device(), "KORVELINS.JPG", TEXLOAD_ALPHA);
+        ASSERT_EQ(opaque.bgrPixels.size(), 40u * 6);
+        ASSERT_EQ(alpha.packedPixels.size(), 13u * 6);
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < 13; ++x) {
+                const uint8_t* p = &decoded[(static_cast<size_t>(y) * 13 + x) * components];
+                const uint8_t r = p[0], g = p[components >= 3 ? 1 : 0], b = p[components >= 3 ? 2 : 0];
+                const uint8_t* bgr = &opaque.bgrPixels[(5 - y) * 40 + 3 * x];
+                ASSERT_EQ(bgr[0] | bgr[1] << 8 | bgr[2] << 16, b | g << 8 | r << 16) << components << ": " << x << "," << y;
+                ASSERT_EQ(alpha.packedPixels[y * 13 + x], static_cast<uint32_t>(r) << 24 | g << 16 | b << 8)
+                    << components << ": " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(TexturePackedPixel, OrangeInTheScratchFormats)
 {
     const struct {

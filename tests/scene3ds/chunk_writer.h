@@ -4,10 +4,11 @@
 
 #include "scene3ds/load.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,14 +141,38 @@ inline Chunk node(uint16_t block, uint16_t id, const std::string& name, uint16_t
     return c;
 }
 
-// Loads the bytes through the stream form of the loader.
+// Many keyframer nodes over many meshes, with names and ids that repeat. Mesh j is named
+// "m<j % (meshes / 2)>"; node i is an object node named "m<i % (3 * meshes / 4)>", so a
+// quarter of its names match no mesh; its id is i % MANY_NODES_ID_PERIOD and its parent id
+// (i - 1) / 2 (none for node 0): a binary tree over ids, which nodes share once there are
+// more of them than the period. Up to 2 * period + 1 nodes, every parent id is held.
+constexpr uint32_t MANY_NODES_ID_PERIOD = 65535;
+
+inline std::vector<uint8_t> manyNodesFile(uint32_t nodes, uint32_t meshes)
+{
+    Chunk edit(0x3D3D);
+    for (uint32_t j = 0; j < meshes; ++j)
+        edit.add(Chunk(0x4000).str("m" + std::to_string(j % (meshes / 2))).add(Chunk(0x4100)));
+    Chunk keyframer(0xB000);
+    keyframer.add(Chunk(0xB008).u32(0).u32(100));
+    for (uint32_t i = 0; i < nodes; ++i) {
+        Chunk node(0xB002);
+        node.add(Chunk(0xB030).u16(static_cast<uint16_t>(i % MANY_NODES_ID_PERIOD)));
+        node.add(Chunk(0xB010)
+                     .str("m" + std::to_string(i % (3 * meshes / 4)))
+                     .u16(0)
+                     .u16(0)
+                     .u16(i == 0 ? 0xFFFF : static_cast<uint16_t>((i - 1) / 2)));
+        keyframer.add(node);
+    }
+    return Chunk(0x4D4D).add(edit).add(keyframer).bytes();
+}
+
+// Loads the bytes from a buffer of exactly their size, so a read past them shows under
+// the sanitizers.
 inline int loadBytes(const std::vector<uint8_t>& bytes, Scene& scene)
 {
-    std::vector<uint8_t> copy = bytes;
-    if (copy.empty())
-        copy.push_back(0);
-    FILE* stream = fmemopen(copy.data(), copy.size(), "rb");
-    const int result = loadSceneFromStream(stream, static_cast<uint32_t>(bytes.size()), scene);
-    std::fclose(stream);
-    return result;
+    const std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size()]);
+    std::copy(bytes.begin(), bytes.end(), copy.get());
+    return loadSceneFromBytes(copy.get(), bytes.size(), scene);
 }

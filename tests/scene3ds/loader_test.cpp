@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -387,6 +388,64 @@ TEST(SceneLoader, NodeHeadersAndTheHierarchy)
     EXPECT_EQ(scene->endFrame, 100u);
 }
 
+TEST(SceneLoader, DuplicateIdsGiveEveryHolderTheListAndTheLastOneTheChildren)
+{
+    auto scene = load(mainChunk(
+        {}, {keyframer({node(0xB002, 1, "A", 0xFFFF), node(0xB002, 1, "B", 0xFFFF),
+                        node(0xB002, 2, "C", 1), node(0xB002, 3, "D", 1), node(0xB002, 1, "E", 1)})}));
+    ASSERT_EQ(scene->nodeCount, 5u);
+    SceneNode* n = scene->nodes;
+    // Node 4 holds id 1 too and is the last of them: the parent of all three children,
+    // itself included; every holder of id 1 heads the same list 4, 3, 2.
+    for (int child : {2, 3, 4})
+        EXPECT_EQ(n[child].parent, &n[4]) << child;
+    for (int holder : {0, 1, 4})
+        EXPECT_EQ(n[holder].firstChild, &n[4]) << holder;
+    EXPECT_EQ(n[4].nextSibling, &n[3]);
+    EXPECT_EQ(n[3].nextSibling, &n[2]);
+    EXPECT_EQ(n[2].nextSibling, nullptr);
+    EXPECT_EQ(n[2].firstChild, nullptr);
+    EXPECT_EQ(n[0].parent, nullptr);
+}
+
+TEST(SceneLoader, NodesTakeTheFirstElementOfTheirNameAsTheElementsStandWhenTheyAreRead)
+{
+    const Chunk camera = Chunk(0x4000).str("C").add(Chunk(0x4700).floats({0, 0, 0, 1, 1, 1, 0, 35}));
+    // The first editor block names mesh 0 "A"; the keyframer comes before the second block
+    // names meshes 1 and 2, which until then carry empty names.
+    Chunk early(0x3D3D);
+    early.add(triangle("A")).add(light("L")).add(light("L")).add(camera).add(camera);
+    Chunk late(0x3D3D);
+    late.add(triangle("B")).add(triangle("A"));
+    const Chunk file = Chunk(0x4D4D).add(early).add(keyframer({
+        node(0xB002, 0, "A", 0xFFFF), node(0xB002, 1, "B", 0xFFFF), node(0xB002, 2, "", 0xFFFF),
+        node(0xB005, 3, "L", 0xFFFF), node(0xB006, 4, "L", 0xFFFF), node(0xB003, 5, "C", 0xFFFF),
+        node(0xB004, 6, "C", 0xFFFF), node(0xB005, 7, "A", 0xFFFF)})).add(late);
+    auto scene = load(file);
+    ASSERT_EQ(scene->meshCount, 3u);
+    ASSERT_EQ(scene->nodeCount, 8u);
+    const struct {
+        int node;
+        const void* object;
+    } cases[] = {
+        {0, &scene->meshes[0]},   // the first "A"; mesh 2 is named "A" only later
+        {1, nullptr},             // "B" is not named yet
+        {2, &scene->meshes[1]},   // the first mesh still without a name
+        {3, &scene->lights[0]},   // light and its target: the first of the twin lights
+        {4, &scene->lights[0]},
+        {5, &scene->cameras[0]},  // camera and its target: the first of the twin cameras
+        {6, &scene->cameras[0]},
+        {7, nullptr},             // a light node finds lights only
+    };
+    for (const auto& c : cases) {
+        const SceneNode& node = scene->nodes[c.node];
+        const void* object = node.mesh ? static_cast<const void*>(node.mesh)
+                             : node.light ? static_cast<const void*>(node.light)
+                                          : static_cast<const void*>(node.camera);
+        EXPECT_EQ(object, c.object) << "node " << c.node;
+    }
+}
+
 TEST(SceneLoader, NodeIdCarriesOverAndPivotsApplyPerNode)
 {
     Chunk pivot = Chunk(0xB013).floats({1, 0, 0});
@@ -555,4 +614,21 @@ TEST(SceneLoader, LoadsThePackEntryByName)
     Scene missing;
     EXPECT_EQ(loadScene(pack.c_str(), PackDirectory, "NOPE.3DS", missing), 0);
     EXPECT_EQ(loadScene((dir + "/absent.pac").c_str(), PackDirectory, "LOGOLUMUNWRAP.3DS", missing), 0);
+}
+
+TEST(SceneLoader, AnEntryClaimingMoreThanThePackHoldsLoadsWhatIsThere)
+{
+    const std::string dir = freshDirectory("pack_overclaim");
+    const std::string pack = dir + "/datas.pac";
+    writeTestPack(pack, {{"LOGOLUMUNWRAP.3DS", mainChunk({triangle("Logo")}).bytes()}});
+    // The entry's size field claims 4 GB; only what the pack holds is read.
+    std::fstream file(pack, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(findPackEntry("LOGOLUMUNWRAP.3DS", PackDirectory, PACK_ENTRY_COUNT));
+    file.write("\xFF\xFF\xFF\xFF", 4);
+    file.close();
+    Scene scene;
+    ASSERT_EQ(loadScene(pack.c_str(), PackDirectory, "LOGOLUMUNWRAP.3DS", scene), 1);
+    ASSERT_EQ(scene.meshCount, 1u);
+    EXPECT_STREQ(scene.meshes[0].name, "Logo");
+    EXPECT_EQ(scene.meshes[0].faceCount, 1u);
 }

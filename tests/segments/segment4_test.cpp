@@ -326,7 +326,7 @@ TEST(Segment4Load, AMissingSceneEndsTheShowInOrder)
     backend.onFrame = [&](const platform::FrameView&) { ++frames; };
     platform::setBackend(&backend);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(showMain(nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(showMain(nullptr, nullptr, nullptr, 0), 1);
     const std::string messages = testing::internal::GetCapturedStderr();
     platform::setBackend(nullptr);
     EXPECT_NE(messages.find("Error: beurk"), std::string::npos) << messages;

@@ -58,9 +58,11 @@ std::vector<uint8_t> exactFlatJpeg(int width, int height, uint8_t r, uint8_t g, 
 
 std::string freshDirectory(const std::string& name)
 {
-    std::filesystem::remove_all(name);
-    std::filesystem::create_directories(name);
-    return std::filesystem::absolute(name).string();
+    // Relative names live in the build's scratch folder, wherever the test was started from.
+    const std::filesystem::path path = std::filesystem::path(VESK_SCRATCH_DIR) / name;
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path.string();
 }
 
 PackContents readPackEntries(const std::string& path)

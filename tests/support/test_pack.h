@@ -29,7 +29,7 @@ std::vector<uint8_t> rgbJpeg(int width, int height, const std::vector<uint8_t>& 
                              int quality = 100);
 
 
-// A scratch folder under the test's working directory, emptied on creation.
+// A scratch folder, emptied on creation; a relative name lies in the build's scratch folder.
 std::string freshDirectory(const std::string& name);
 
 // The entries of a pack written for the built-in directory, by name.

@@ -1,21 +1,12 @@
 #include "tools/capture/capture_writer.h"
 
-#include "platform/pixel_layout.h"
+#include "tools/common/command_line.h"
 #include "tools/common/png_writer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 
 namespace {
-
-template <class Number>
-bool parseNumber(const std::string& text, Number& value)
-{
-    const char* end = text.data() + text.size();
-    auto [rest, problem] = std::from_chars(text.data(), end, value);
-    return problem == std::errc() && rest == end;
-}
 
 void putU32(FILE* file, uint32_t value)
 {
@@ -49,62 +40,58 @@ void writeWavHeader(FILE* file, uint32_t dataBytes)
 
 }  // namespace
 
-bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::string& error)
+std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& options)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
-        if (flag == "--png") {
-            options.png = true;
-            continue;
-        }
-        if (flag == "--raw") {
-            options.raw = true;
-            continue;
-        }
-        if (i + 1 >= argc) {
-            error = flag.rfind("--", 0) == 0 ? "missing value for " + flag : "unexpected argument " + flag;
-            return false;
-        }
-        const std::string value = argv[++i];
-        bool good = true;
-        if (flag == "--data") {
-            options.dataDir = value;
-        } else if (flag == "--out") {
-            options.outDir = value;
-        } else if (flag == "--wav") {
-            options.wavPath = value;
-        } else if (flag == "--fps") {
-            good = parseNumber(value, options.fps) && options.fps > 0 && options.fps <= 1000;
-        } else if (flag == "--seconds") {
-            good = parseNumber(value, options.seconds) && options.seconds >= 0.0f;
-        } else if (flag == "--every") {
-            good = parseNumber(value, options.every) && options.every > 0;
-        } else if (flag == "--format") {
-            good = value == "565" || value == "555";
-            options.format = value == "555" ? platform::ScreenFormat::RGB555 : platform::ScreenFormat::RGB565;
-        } else if (flag == "--at") {
-            size_t from = 0;
-            while (good && from <= value.size()) {
-                const size_t comma = std::min(value.find(',', from), value.size());
-                float t = 0.0f;
-                good = parseNumber(value.substr(from, comma - from), t);
-                options.at.push_back(t);
-                from = comma + 1;
-            }
-            std::sort(options.at.begin(), options.at.end());
-        } else {
-            error = "unknown option " + flag;
-            return false;
-        }
-        if (!good) {
-            error = "bad value for " + flag + ": " + value;
-            return false;
-        }
-    }
+    const auto text = [](std::string& field) {
+        return [&field](const std::string& value) {
+            field = value;
+            return true;
+        };
+    };
+    const auto flag = [](bool& field) {
+        return [&field](const std::string&) { return field = true; };
+    };
+    const CommandLine line {
+        "vesk-capture",
+        "",
+        "Plays the show on a virtual clock and writes its frames, frames.csv and the soundtrack.",
+        {
+            {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR (default .)", text(options.dataDir)},
+            {"--out", "DIR", "write frames and frames.csv into DIR (default capture)", text(options.outDir)},
+            {"--fps", "N", "virtual frames a second, 1 to 1000 (default 60)",
+             [&](const std::string& value) { return parseNumber(value, options.fps) && options.fps > 0 && options.fps <= 1000; }},
+            {"--seconds", "S", "press Escape at show time S (default 70)",
+             [&](const std::string& value) { return parseNumber(value, options.seconds) && options.seconds >= 0.0f; }},
+            {"--format", "565|555", "the screen format (default 565)",
+             [&](const std::string& value) { return parseScreenFormat(value, options.format); }},
+            {"--at", "T1,T2,...", "write the frames shown at these show times",
+             [&](const std::string& value) {
+                 size_t from = 0;
+                 while (from <= value.size()) {
+                     const size_t comma = std::min(value.find(',', from), value.size());
+                     float t = 0.0f;
+                     if (!parseNumber(value.substr(from, comma - from), t))
+                         return false;
+                     options.at.push_back(t);
+                     from = comma + 1;
+                 }
+                 std::sort(options.at.begin(), options.at.end());
+                 return true;
+             }},
+            {"--every", "K", "write every K-th frame",
+             [&](const std::string& value) { return parseNumber(value, options.every) && options.every > 0; }},
+            {"--png", "", "write chosen frames as PNG (the default)", flag(options.png)},
+            {"--raw", "", "write chosen frames as raw 16-bit pixels", flag(options.raw)},
+            {"--wav", "FILE", "write the soundtrack as a WAV file", text(options.wavPath)},
+        },
+        nullptr,
+    };
+    if (const std::optional<int> status = parseCommandLine(line, argc, argv))
+        return status;
     // Frames were asked for without a file kind: PNG, the one a person can look at.
     if ((options.every > 0 || !options.at.empty()) && !options.png && !options.raw)
         options.png = true;
-    return true;
+    return std::nullopt;
 }
 
 bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)
@@ -197,23 +184,4 @@ void CaptureWriter::finishWav()
     writeWavHeader(wav, static_cast<uint32_t>(audioBytes));
     std::fclose(wav);
     wav = nullptr;
-}
-
-std::vector<uint8_t> widenFrame(const platform::FrameView& view)
-{
-    const bool is565 = view.format == platform::ScreenFormat::RGB565;
-    const platform::Channel red = platform::channelOf(is565 ? 0xF800 : 0x7C00);
-    const platform::Channel green = platform::channelOf(is565 ? 0x07E0 : 0x03E0);
-    const platform::Channel blue = platform::channelOf(0x001F);
-    std::vector<uint8_t> rgb(static_cast<size_t>(view.width) * view.height * 3);
-    uint8_t* out = rgb.data();
-    for (int y = 0; y < view.height; ++y) {
-        const uint8_t* row = view.pixels + static_cast<ptrdiff_t>(y) * view.pitch;
-        for (int x = 0; x < view.width; ++x) {
-            const uint32_t p = row[2 * x] | row[2 * x + 1] << 8;
-            for (const platform::Channel& c : {red, green, blue})
-                *out++ = static_cast<uint8_t>(platform::widenChannel((p >> c.shift) & ((1u << c.bits) - 1), c.bits));
-        }
-    }
-    return rgb;
 }

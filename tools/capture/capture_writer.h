@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,9 @@ struct CaptureOptions {
     std::string wavPath;
 };
 
-// Fills `options` from the command line; false with a message on a bad option.
-bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, std::string& error);
+// Fills `options` from the command line; the status to end with when the program must not
+// go on (--help, --version, a bad option).
+std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& options);
 
 class CaptureWriter {
 public:
@@ -50,6 +52,3 @@ private:
     size_t nextAt = 0;
     uint64_t audioBytes = 0;
 };
-
-// A frame widened to 8-bit channels by repeating top bits, R, G, B, top row first.
-std::vector<uint8_t> widenFrame(const platform::FrameView& frame);

@@ -2,31 +2,28 @@
 // the frames and the soundtrack written to files. With the virtual clock every run gives
 // the same bytes.
 #include "app/show.h"
+#include "assets/datapack.h"
 #include "platform/backends/headless/headless_backend.h"
 #include "segments/show_random.h"
 #include "tools/capture/capture_writer.h"
+#include "tools/common/files.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-static void usage()
-{
-    std::fputs("usage: vesk-capture [--data DIR] [--out DIR] [--fps N] [--seconds S] [--format 565|555]\n"
-               "                    [--at T1,T2,...] [--every K] [--png] [--raw] [--wav FILE]\n",
-               stderr);
-}
-
 int main(int argc, char** argv)
 {
     CaptureOptions options;
-    std::string error;
-    if (!parseCaptureOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "vesk-capture: %s\n", error.c_str());
-        usage();
-        return 2;
+    if (const std::optional<int> status = parseCaptureOptions(argc, argv, options))
+        return *status;
+    // Nothing is written for a folder the show cannot play.
+    if (!holdsDataPack(options.dataDir)) {
+        std::fprintf(stderr, "vesk-capture: %s holds no %s\n", options.dataDir.c_str(), DataPack);
+        return 1;
     }
 
+    std::string error;
     // The writer outlives ExitProcess (it is static), so a show that ends early still
     // leaves complete files.
     static CaptureWriter writer;

@@ -1,12 +1,22 @@
 #include "tools/common/files.h"
 
+#include "assets/datapack.h"
+
 #include <cstdio>
+#include <filesystem>
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    // An empty vector's data may be null, which fwrite must not be given even for no bytes.
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
+}
+
+bool holdsDataPack(const std::string& folder)
+{
+    std::error_code problem;
+    return std::filesystem::is_regular_file(std::filesystem::path(folder) / DataPack, problem);
 }

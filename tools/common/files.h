@@ -1,4 +1,4 @@
-// Whole-file output, shared by the tools and the tests.
+// Whole-file output and the show's data folder, shared by the programs and the tests.
 #pragma once
 
 #include <cstdint>
@@ -7,3 +7,6 @@
 
 // Creates or replaces `path` with `bytes`; false when it cannot be opened, written or closed.
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// True when `folder` has a regular file "datas.pac", the one file the show cannot play without.
+bool holdsDataPack(const std::string& folder);

@@ -39,7 +39,7 @@ std::vector<uint8_t> encodeJpeg(int width, int height, int components,
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
     info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     if (colour == JpegColour::RgbPlanes)
         jpeg_set_colorspace(&info, JCS_RGB);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-// `samples` holds width x height pixels of `components` bytes (3: R, G, B; 1: grey), top
-// row first. Quality 100 keeps flat colours exact; lower qualities make smaller files. At
+// `samples` holds width x height pixels of `components` bytes (3: R, G, B; 1: grey; 4: C, M,
+// Y, K, kept as CMYK), top row first. Quality 100 keeps flat colours exact; lower qualities make smaller files. At
 // every quality a flat white 8x8 block decodes to exactly 255. Colour is kept at full
 // resolution from quality 90 up, else halved both ways.
 std::vector<uint8_t> encodeJpeg(int width, int height, int components,

@@ -1,5 +1,6 @@
 #include "tools/common/png_writer.h"
 
+#include "platform/pixel_layout.h"
 #include "tools/common/files.h"
 
 #include <algorithm>
@@ -91,4 +92,23 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
     putChunk(file, "IDAT", zlibStored(raw));
     putChunk(file, "IEND", {});
     return writeFile(path, file);
+}
+
+std::vector<uint8_t> widenFrame(const platform::FrameView& view)
+{
+    const bool is565 = view.format == platform::ScreenFormat::RGB565;
+    const platform::Channel red = platform::channelOf(is565 ? 0xF800 : 0x7C00);
+    const platform::Channel green = platform::channelOf(is565 ? 0x07E0 : 0x03E0);
+    const platform::Channel blue = platform::channelOf(0x001F);
+    std::vector<uint8_t> rgb(static_cast<size_t>(view.width) * view.height * 3);
+    uint8_t* out = rgb.data();
+    for (int y = 0; y < view.height; ++y) {
+        const uint8_t* row = view.pixels + static_cast<ptrdiff_t>(y) * view.pitch;
+        for (int x = 0; x < view.width; ++x) {
+            const uint32_t p = row[2 * x] | row[2 * x + 1] << 8;
+            for (const platform::Channel& c : {red, green, blue})
+                *out++ = static_cast<uint8_t>(platform::widenChannel((p >> c.shift) & ((1u << c.bits) - 1), c.bits));
+        }
+    }
+    return rgb;
 }

@@ -1,13 +1,16 @@
 #include "tools/makedata/dataset.h"
 
 #include "assets/datapack.h"
+#include "tools/common/files.h"
 #include "tools/common/jpeg_codec.h"
+#include "tools/makedata/contact_sheet.h"
 #include "tools/makedata/figure.h"
 #include "tools/makedata/logo_scene.h"
 #include "tools/makedata/pictures.h"
 #include "tools/makedata/soundtrack.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 
@@ -73,4 +76,28 @@ DataSet makeDataSet(Fonts& fonts, const std::string& cardTitle)
     data.opacityMap = encodeJpeg(opacity.width, opacity.height, 1, opacity.toSamples(1), 95);
     data.module = writeSoundtrack();
     return data;
+}
+
+void writeDataSet(const std::string& folder, const std::string& sheet, const std::string& cardTitle)
+{
+    const auto write = [](const std::string& path, const std::vector<uint8_t>& bytes) {
+        if (!writeFile(path, bytes))
+            throw std::runtime_error("cannot write " + path);
+    };
+    // Loaded once: the pictures and the contact sheet's labels share them.
+    Fonts fonts;
+    const DataSet data = makeDataSet(fonts, cardTitle);
+    // The stand-in data fills every row; buildPack refuses names outside the directory.
+    if (data.pack.size() != PACK_ENTRY_COUNT)
+        throw std::runtime_error("the pack needs exactly one entry per directory row");
+    std::filesystem::create_directories(folder);
+    write(folder + "/" + OpacityMapName, data.opacityMap);
+    write(folder + "/Musiques.mo3", data.module);
+    // The pack comes last and whole, under its name only once complete: a folder that holds
+    // it holds everything, even after a run cut short.
+    const std::string pack = folder + "/" + DataPack;
+    write(pack + ".part", buildPack(data.pack));
+    std::filesystem::rename(pack + ".part", pack);
+    if (!sheet.empty())
+        writeContactSheet(sheet, data, fonts);
 }

@@ -1,58 +1,43 @@
 // vesk-makedata [--sheet FILE.png] [--title TEXT] DIR: writes the stand-in show data into DIR.
-#include "tools/common/files.h"
-#include "tools/makedata/contact_sheet.h"
+#include "tools/common/command_line.h"
 #include "tools/makedata/dataset.h"
-#include "tools/makedata/pictures.h"
 
 #include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
-#include <vector>
-
-namespace {
-
-void writeOrThrow(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    if (!writeFile(path, bytes))
-        throw std::runtime_error("cannot write " + path);
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
     std::string sheet, folder, title = DefaultCardTitle;
-    bool understood = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--sheet" && i + 1 < argc)
-            sheet = argv[++i];
-        else if (arg == "--title" && i + 1 < argc)
-            title = argv[++i];
-        else if (folder.empty() && !arg.starts_with("-"))
-            folder = arg;
-        else
-            understood = false;
-    }
-    if (!understood || folder.empty()) {
-        std::fprintf(stderr, "usage: vesk-makedata [--sheet FILE.png] [--title TEXT] DIR\n");
-        return 2;
-    }
+    const CommandLine line {
+        "vesk-makedata",
+        "DIR",
+        "Writes the stand-in show data (datas.pac, its alpha map and Musiques.mo3) into DIR.",
+        {
+            {"--sheet", "FILE.png", "also write a contact sheet of every picture",
+             [&](const std::string& value) {
+                 sheet = value;
+                 return true;
+             }},
+            {"--title", "TEXT", "put TEXT on the test card in place of its title",
+             [&](const std::string& value) {
+                 title = value;
+                 return true;
+             }},
+        },
+        [&](const std::string& operand) {
+            if (!folder.empty())
+                return false;
+            folder = operand;
+            return true;
+        },
+    };
+    if (const std::optional<int> status = parseCommandLine(line, argc, argv))
+        return *status;
+    if (folder.empty())
+        return usageError(line, "no folder given");
     try {
-        // Loaded once: the pictures and the contact sheet's labels share them.
-        Fonts fonts;
-        const DataSet data = makeDataSet(fonts, title);
-        // The stand-in data fills every row; buildPack refuses names outside the directory.
-        if (data.pack.size() != PACK_ENTRY_COUNT)
-            throw std::runtime_error("the pack needs exactly one entry per directory row");
-        std::filesystem::create_directories(folder);
-        writeOrThrow(folder + "/datas.pac", buildPack(data.pack));
-        writeOrThrow(folder + "/" + OpacityMapName, data.opacityMap);
-        writeOrThrow(folder + "/Musiques.mo3", data.module);
-        if (!sheet.empty())
-            writeContactSheet(sheet, data, fonts);
+        writeDataSet(folder, sheet, title);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vesk-makedata: %s\n", e.what());
         return 1;

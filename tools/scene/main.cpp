@@ -1,21 +1,16 @@
 // vesk-scene: loads a 3DS scene (a loose file, or a pack entry as the show loads it),
 // poses it at the frames asked for, and prints everything as one JSON document.
 #include "scene3ds/load.h"
+#include "tools/common/command_line.h"
 #include "tools/scene/json_writer.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
-
-void usage()
-{
-    std::fprintf(stderr,
-                 "usage: vesk-scene FILE.3ds [--frames F1,F2,...]\n"
-                 "       vesk-scene --pack datas.pac --entry NAME [--frames F1,F2,...]\n");
-}
 
 bool parseFrames(const char* list, std::vector<float>& frames)
 {
@@ -263,46 +258,92 @@ void pose(JsonWriter& json, const Scene& scene, float frame)
     json.endObject();
 }
 
+// Prints the names of the directory rows the pack covers.
+int listEntries(const char* pack)
+{
+    for (int row = 0; row < PACK_ENTRY_COUNT; ++row) {
+        uint32_t size = 0;
+        if (FILE* stream = openPackEntry(pack, PackDirectory, PackDirectory[row].name, &size)) {
+            std::fclose(stream);
+            std::printf("%s\n", PackDirectory[row].name);
+        }
+    }
+    return std::ferror(stdout) ? 1 : 0;
+}
+
+bool isReadableFile(const char* path)
+{
+    std::error_code problem;
+    if (!std::filesystem::is_regular_file(path, problem))
+        return false;
+    FILE* file = std::fopen(path, "rb");
+    if (file)
+        std::fclose(file);
+    return file != nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const char* file = nullptr;
-    const char* pack = nullptr;
-    const char* entry = nullptr;
+    std::string file, pack, entry;
+    bool list = false;
     std::vector<float> frames;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--frames" && hasValue) {
-            if (!parseFrames(argv[++i], frames)) {
-                usage();
-                return 2;
-            }
-        } else if (arg == "--pack" && hasValue) {
-            pack = argv[++i];
-        } else if (arg == "--entry" && hasValue) {
-            entry = argv[++i];
-        } else if (arg.rfind("--", 0) != 0 && !file) {
-            file = argv[i];
-        } else {
-            usage();
-            return 2;
-        }
+    const auto text = [](std::string& field) {
+        return [&field](const std::string& value) {
+            field = value;
+            return true;
+        };
+    };
+    const CommandLine line {
+        "vesk-scene",
+        "[FILE.3ds]",
+        "Loads a 3DS scene, a loose file or a pack entry as the show loads it, and prints it as JSON.",
+        {
+            {"--pack", "FILE", "read the scene from this pack (datas.pac) instead of a loose file", text(pack)},
+            {"--entry", "NAME", "the pack entry to read (with --pack)", text(entry)},
+            {"--list", "", "print the names of the entries the pack holds (with --pack)",
+             [&](const std::string&) { return list = true; }},
+            {"--frames", "F1,F2,...", "also print the scene posed at these animation frames",
+             [&](const std::string& value) { return parseFrames(value.c_str(), frames); }},
+        },
+        [&](const std::string& operand) {
+            if (!file.empty())
+                return false;
+            file = operand;
+            return true;
+        },
+    };
+    if (const std::optional<int> status = parseCommandLine(line, argc, argv))
+        return *status;
+    if (list ? pack.empty() || !file.empty() || !entry.empty()
+             : file.empty() == pack.empty() || pack.empty() != entry.empty())
+        return usageError(line, "give either FILE.3ds, or --pack with --entry or --list");
+
+    const std::string& source = file.empty() ? pack : file;
+    if (!isReadableFile(source.c_str())) {
+        std::fprintf(stderr, "vesk-scene: cannot open %s%s\n", file.empty() ? "the pack " : "", source.c_str());
+        return 1;
     }
-    if ((file != nullptr) == (pack != nullptr) || (pack != nullptr) != (entry != nullptr)) {
-        usage();
-        return 2;
+    if (list)
+        return listEntries(pack.c_str());
+    if (!pack.empty()) {
+        uint32_t size = 0;
+        FILE* stream = openPackEntry(pack.c_str(), PackDirectory, entry.c_str(), &size);
+        if (!stream) {
+            std::fprintf(stderr, "vesk-scene: %s holds no entry %s\n", pack.c_str(), entry.c_str());
+            return 1;
+        }
+        std::fclose(stream);
     }
 
     Scene scene;
-    const int loaded = file ? loadSceneFile(file, scene)
-                            : loadScene(pack, PackDirectory, entry, scene);
+    const int loaded = file.empty() ? loadScene(pack.c_str(), PackDirectory, entry.c_str(), scene)
+                                    : loadSceneFile(file.c_str(), scene);
     if (!loaded) {
-        std::fprintf(stderr, "vesk-scene: cannot load %s\n", file ? file : entry);
+        std::fprintf(stderr, "vesk-scene: cannot load %s\n", file.empty() ? entry.c_str() : file.c_str());
         return 1;
     }
-
     // The file's own data is printed before any evaluation overwrites camera and light
     // positions.
     JsonWriter json;

@@ -1,30 +1,69 @@
 #include "platform/backends/window/sdl_backend.h"
 
+#include "platform/pixel_layout.h"
+
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
-// In a browser the page owns the screen: the canvas has the frame's own size (the page scales
-// it) and focus moving about the page does not pause the show. A frame ends by handing
-// control back to the browser until its next animation frame, which paces the show at the
-// display's rate; the page is told how long the show's own work took, and may ask the show
-// to end as Escape does (true).
-EM_ASYNC_JS(bool, waitForAnimationFrame, (), {
-    const page = Module["page"];
-    page.frames++;
-    page.showMilliseconds += performance.now() - page.frameStart;
-    await new Promise(requestAnimationFrame);
-    page.frameStart = performance.now();
-    return page.endRequested;
+// In a browser the page may ask the show to end, as Escape does: to start it again on other
+// files.
+EM_JS(bool, pageAsksToEnd, (), {
+    const asked = Module["page"].endRequested;
+    Module["page"].endRequested = false;
+    return asked;
 });
 #endif
 
 namespace platform {
 
-SdlBackend::SdlBackend(ScreenFormat format) : format(format)
+namespace {
+
+// Every 16-bit pixel of a screen format as 0x00RRGGBB, its channels widened by repeating
+// their top bits.
+const std::array<Uint32, 65536>& widened(ScreenFormat format)
+{
+    static const auto table = [](uint32_t redMask, uint32_t greenMask) {
+        std::array<Uint32, 65536> wide {};
+        const Channel red = channelOf(redMask), green = channelOf(greenMask), blue = channelOf(0x001F);
+        for (uint32_t p = 0; p < wide.size(); ++p) {
+            const auto level = [p](Channel c) { return widenChannel((p >> c.shift) & ((1u << c.bits) - 1), c.bits); };
+            wide[p] = level(red) << 16 | level(green) << 8 | level(blue);
+        }
+        return wide;
+    };
+    static const std::array<Uint32, 65536> rgb565 = table(0xF800, 0x07E0);
+    static const std::array<Uint32, 65536> rgb555 = table(0x7C00, 0x03E0);
+    return format == ScreenFormat::RGB565 ? rgb565 : rgb555;
+}
+
+// True for OpenGL drawn by the processor (Mesa's llvmpipe, softpipe, swrast, as under a
+// virtual X server): for one scaled picture a frame it costs several times SDL's own
+// software renderer.
+bool drawsOnTheProcessor(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info {};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int name);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int glRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(glRenderer) : nullptr;
+    if (!name)
+        return false;
+    const std::string text = reinterpret_cast<const char*>(name);
+    return text.find("llvmpipe") != std::string::npos || text.find("softpipe") != std::string::npos ||
+           text.find("swrast") != std::string::npos;
+}
+
+}  // namespace
+
+SdlBackend::SdlBackend(const WindowOptions& options) : options(options)
 {
     SDL_SetMainReady();
     SDL_Init(SDL_INIT_TIMER);
@@ -41,35 +80,45 @@ bool SdlBackend::openScreen(int width, int height)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
+    // Without a display SDL falls back on its drivers that show nothing; a show nobody sees,
+    // with no key to end it, is no display at all, unless SDL_VIDEODRIVER asked for one.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!std::getenv("SDL_VIDEODRIVER") && driver &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // Sized to the desktop as well, so it covers the screen even where no window manager
-    // honours the full-screen request.
-    SDL_DisplayMode desktop {};
-#ifdef __EMSCRIPTEN__
-    desktop = {0, width, height, 0, nullptr};
-    const Uint32 windowFlags = 0;
-#else
-    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0)
-        desktop = {0, width, height, 0, nullptr};
-    const Uint32 windowFlags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
-#endif
-    window = SDL_CreateWindow("VeskViewer", 0, 0, desktop.w, desktop.h, windowFlags);
+    frameWidth = width;
+    frameHeight = height;
+    // Full screen is also sized to the desktop, so it covers the screen even where no window
+    // manager honours the request.
+    SDL_Rect place {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * options.scale, height * options.scale};
+    if (options.fullScreen && SDL_GetDisplayBounds(0, &place) != 0)
+        place = {0, 0, width, height};
+    window = SDL_CreateWindow("VeskViewer", place.x, place.y, place.w, place.h,
+                              options.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS : 0);
     if (window) {
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-        if (!renderer)
+        if (renderer && drawsOnTheProcessor(renderer)) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
+        if (!renderer) {
+            // Straight into the window's own pixels, not through OpenGL once more.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        }
+        SDL_DisplayMode mode {};
+        if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window)), &mode) == 0)
+            refreshRate = mode.refresh_rate;
     }
-    if (renderer) {
-        const Uint32 pixelFormat =
-            format == ScreenFormat::RGB565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
-        texture = SDL_CreateTexture(renderer, pixelFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
-    }
+    if (renderer)
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!texture) {
         closeScreen();
         return false;
     }
-    frameWidth = width;
-    frameHeight = height;
     SDL_StartTextInput();
     return true;
 }
@@ -85,6 +134,7 @@ void SdlBackend::closeScreen()
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
+    presented = {};
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -93,7 +143,20 @@ void SdlBackend::present(const FrameView& frame)
 {
     if (!texture)
         return;
-    SDL_UpdateTexture(texture, nullptr, frame.pixels, frame.pitch);
+    // Widened here, once per source pixel: every renderer, the software one too, then scales
+    // a texture in its own 32-bit layout.
+    void* texels = nullptr;
+    int texturePitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &texels, &texturePitch) != 0)
+        return;
+    const std::array<Uint32, 65536>& wide = widened(frame.format);
+    for (int y = 0; y < frame.height; ++y) {
+        const auto* from = reinterpret_cast<const uint16_t*>(frame.pixels + static_cast<ptrdiff_t>(y) * frame.pitch);
+        auto* to = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(texels) + static_cast<ptrdiff_t>(y) * texturePitch);
+        for (int x = 0; x < frame.width; ++x)
+            to[x] = wide[from[x]];
+    }
+    SDL_UnlockTexture(texture);
     int outputWidth = 0;
     int outputHeight = 0;
     SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
@@ -105,10 +168,8 @@ void SdlBackend::present(const FrameView& frame)
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, &target);
     SDL_RenderPresent(renderer);
-#ifdef __EMSCRIPTEN__
-    if (waitForAnimationFrame())
-        postWindowMessage(WM_CHAR, 27, 0);
-#endif
+    presented = frame;
+    waitForNextRefresh(pacer, refreshRate);
 }
 
 DWORD SdlBackend::tickCount() { return SDL_GetTicks(); }
@@ -120,14 +181,28 @@ void SdlBackend::pumpEvents(bool wait)
         handle(event);
     while (SDL_PollEvent(&event))
         handle(event);
+#ifdef __EMSCRIPTEN__
+    if (pageAsksToEnd())
+        postWindowMessage(WM_CHAR, 27, 0);
+#endif
 }
 
-void SdlBackend::toggleFullScreen()
+void SdlBackend::setFullScreen(bool full)
 {
-    const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // The window is also placed and sized by hand, while SDL takes it as a window: without a
+    // window manager nobody honours the full-screen request, nor gives the window back its
+    // size and border.
     if (full) {
-        SDL_SetWindowSize(window, 960, 720);
+        SDL_Rect desktop {0, 0, frameWidth * options.scale, frameHeight * options.scale};
+        SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &desktop);
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowSize(window, desktop.w, desktop.h);
+        SDL_SetWindowPosition(window, desktop.x, desktop.y);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowSize(window, frameWidth * options.scale, frameHeight * options.scale);
         SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
 }
@@ -139,6 +214,7 @@ void SdlBackend::handle(const SDL_Event& event)
         postWindowMessage(WM_CLOSE, 0, 0);
         break;
     case SDL_WINDOWEVENT:
+        // A page keeps playing while the focus moves about it, like any video on it.
 #ifndef __EMSCRIPTEN__
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
             postWindowMessage(WM_ACTIVATEAPP, 1, 0);
@@ -150,7 +226,9 @@ void SdlBackend::handle(const SDL_Event& event)
         if (event.key.keysym.sym == SDLK_ESCAPE)
             postWindowMessage(WM_CHAR, 27, 0);
         else if (event.key.keysym.sym == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT) && !event.key.repeat)
-            toggleFullScreen();
+            setFullScreen(!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP));
+        else if (event.key.keysym.sym == SDLK_F12 && !event.key.repeat && onScreenshot && presented.pixels)
+            onScreenshot(presented);
         break;
     case SDL_TEXTINPUT:
         for (const char* c = event.text.text; *c; ++c) {
@@ -197,6 +275,8 @@ bool SdlBackend::startAudioDevice()
 
 AudioOutput* SdlBackend::openAudio(int device, AudioRender render)
 {
+    if (!options.sound)
+        return &silent;
     audioRender = std::move(render);
     if (device == -1) {
         // SDL's default driver, which honours SDL_AUDIODRIVER.

@@ -1,23 +1,33 @@
-// The backend a person watches: an SDL2 window at desktop full screen, the frame scaled by
-// the largest whole factor, real milliseconds, keyboard and focus as window messages, and
-// SDL audio fed on its own thread.
+// The backend a person watches: an SDL2 window at desktop full screen or in a window, the
+// frame scaled by the largest whole factor, presents paced to the display's refresh, real
+// milliseconds, keyboard and focus as window messages, and SDL audio fed on its own thread.
 #pragma once
 
 #include "platform/backend.h"
+#include "platform/backends/window/refresh_pacing.h"
 
 #include <SDL.h>
 
+#include <functional>
+
 namespace platform {
+
+struct WindowOptions {
+    ScreenFormat format = ScreenFormat::RGB565;
+    bool fullScreen = true;  // false: start in a window
+    int scale = 3;           // the window's size in frames: 960x720 at 3
+    bool sound = true;       // false: play silently, opening no sound output
+};
 
 class SdlBackend : public Backend, private AudioOutput {
 public:
-    explicit SdlBackend(ScreenFormat format = ScreenFormat::RGB565);
+    explicit SdlBackend(const WindowOptions& options = {});
     ~SdlBackend() override;
 
     bool openScreen(int width, int height) override;
     void closeScreen() override;
     void present(const FrameView& frame) override;
-    ScreenFormat screenFormat() const override { return format; }
+    ScreenFormat screenFormat() const override { return options.format; }
     int backBufferPitch(int width) const override { return width * 2; }
     DWORD tickCount() override;
     void pumpEvents(bool wait) override;
@@ -26,20 +36,33 @@ public:
     AudioOutput* openAudio(int device, AudioRender render) override;
     void closeAudio() override;
 
+    // F12: handed the frame last presented, exactly as the show made it.
+    std::function<void(const FrameView&)> onScreenshot;
+
 private:
+    // Stands in for the sound output when the show plays silently: nothing ever renders.
+    struct SilentOutput : AudioOutput {
+        void lock() override {}
+        void unlock() override {}
+    };
+
     void lock() override;
     void unlock() override;
     void handle(const SDL_Event& event);
-    void toggleFullScreen();
+    void setFullScreen(bool full);
     bool startAudioDevice();
     static void audioCallback(void* self, Uint8* stream, int bytes);
 
-    ScreenFormat format;
+    WindowOptions options;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int frameWidth = 0;
     int frameHeight = 0;
+    int refreshRate = 0;  // of the window's display; 0 when unknown
+    RefreshPacer pacer;
+    FrameView presented {};  // valid until the next present: the primary surface holds it
+    SilentOutput silent;
     SDL_AudioDeviceID audioDevice = 0;
     AudioRender audioRender;
 };

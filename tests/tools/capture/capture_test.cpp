@@ -6,6 +6,7 @@
 #include "tests/support/show_harness.h"
 
 #include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.hpp>
 
 #include <cstdlib>
 #include <cstring>
@@ -167,6 +168,44 @@ TEST_F(Capture, WithoutTheModuleTheTimelineIsTheSameAndSilent)
     EXPECT_EQ(wav.find_first_not_of('\0', 44), std::string::npos);
     std::string header;
     EXPECT_GE(readCsv("silent/frames.csv", &header).size(), 660u);
+}
+
+// The stand-in soundtrack as libopenmpt plays it with its default load, undithered, in the
+// headless backend's steps of one 60 fps frame.
+std::string moduleSound(const std::string& path, size_t frames)
+{
+    const std::vector<uint8_t> bytes = readBytes(path);
+    std::ostringstream quiet;
+    openmpt::module module(bytes, quiet);
+    module.ctl_set_integer("dither", 0);
+    module.set_repeat_count(-1);
+    module.set_position_seconds(0.0);
+    std::vector<int16_t> samples(frames * 2);
+    for (size_t done = 0; done < frames; done += 735)
+        module.read_interleaved_stereo(44100, std::min<size_t>(735, frames - done), samples.data() + done * 2);
+    std::string bytesOut(samples.size() * 2, '\0');
+    for (size_t i = 0; i < samples.size(); ++i) {
+        bytesOut[2 * i] = static_cast<char>(samples[i] & 0xFF);
+        bytesOut[2 * i + 1] = static_cast<char>((samples[i] >> 8) & 0xFF);
+    }
+    return bytesOut;
+}
+
+TEST(CaptureSound, TheSoundtrackIsTheModuleSampleForSampleOnEveryRun)
+{
+    ScratchDirectory folder {currentTestName()};
+    writeShowData(".");
+    for (const char* wav : {"one.wav", "two.wav"})
+        ASSERT_EQ(runCommand(capture + " --seconds 10 --wav " + wav + " --out " + wav + ".frames"), 0);
+    const std::string one = readFile("one.wav");
+    ASSERT_GE(one.size(), 44u + 10u * 44100u * 4u);
+    const std::string sound = one.substr(44);
+    EXPECT_TRUE(readFile("two.wav") == one);
+    const std::string expected = moduleSound("Musiques.mo3", sound.size() / 4);
+    ASSERT_EQ(sound.size(), expected.size());
+    EXPECT_NE(sound.find_first_not_of('\0'), std::string::npos);
+    EXPECT_TRUE(sound == expected) << "first difference at byte "
+                                   << std::mismatch(sound.begin(), sound.end(), expected.begin()).first - sound.begin();
 }
 
 TEST_F(Capture, RejectsBadOptions)

@@ -1,0 +1,57 @@
+// The Debian package cpack makes: its declared dependencies, and files that hold the four
+// programs, a valid desktop entry, the icon and the man pages.
+#include "tests/support/processes.h"
+#include "tests/support/show_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+TEST(Package, DeclaresItsDependenciesAndHoldsWhatInstallingNeeds)
+{
+    ScratchDirectory folder(currentTestName());
+    std::string log;
+    ASSERT_EQ(runCommand(std::string(VESK_CPACK) + " -G DEB --config " VESK_CPACK_CONFIG " -B " + folder.path(), &log), 0)
+        << log;
+    std::string deb;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        if (entry.path().extension() == ".deb")
+            deb = entry.path().string();
+    }
+    ASSERT_FALSE(deb.empty()) << log;
+    EXPECT_EQ(std::filesystem::path(deb).filename().string().rfind("veskviewer_", 0), 0u) << deb;
+
+    std::string info;
+    ASSERT_EQ(runCommand("dpkg-deb -I " + deb, &info), 0) << info;
+    const size_t depends = info.find("\n Depends: ");
+    ASSERT_NE(depends, std::string::npos) << info;
+    const std::string line = info.substr(depends, info.find('\n', depends + 1) - depends);
+    for (const char* package : {"libsdl2-2.0-0", "libopenmpt0", "libjpeg62-turbo", "libfreetype6", "fonts-dejavu-core"})
+        EXPECT_NE(line.find(package), std::string::npos) << package << " in" << line;
+
+    std::string files;
+    ASSERT_EQ(runCommand("dpkg-deb -c " + deb, &files), 0) << files;
+    for (const char* path : {"./usr/bin/veskviewer", "./usr/bin/vesk-capture", "./usr/bin/vesk-scene", "./usr/bin/vesk-makedata",
+                             "./usr/share/applications/veskviewer.desktop",
+                             "./usr/share/icons/hicolor/128x128/apps/veskviewer.png",
+                             "./usr/share/man/man1/veskviewer.1", "./usr/share/man/man1/vesk-capture.1",
+                             "./usr/share/man/man1/vesk-scene.1", "./usr/share/man/man1/vesk-makedata.1"})
+        EXPECT_NE(files.find(std::string(" ") + path + "\n"), std::string::npos) << path;
+    // Nothing outside /usr: removing the package leaves nothing behind.
+    std::istringstream rows(files);
+    for (std::string row; std::getline(rows, row);)
+        EXPECT_NE(row.find(" ./usr/"), std::string::npos) << row;
+
+    ASSERT_EQ(runCommand("dpkg-deb -x " + deb + " tree"), 0);
+    std::string validation;
+    EXPECT_EQ(runCommand("desktop-file-validate tree/usr/share/applications/veskviewer.desktop", &validation), 0) << validation;
+    EXPECT_EQ(validation, "");
+    const std::string icon = readFile("tree/usr/share/icons/hicolor/128x128/apps/veskviewer.png");
+    ASSERT_GT(icon.size(), 24u);
+    EXPECT_EQ(icon.substr(1, 3), "PNG");
+    EXPECT_EQ(icon.substr(16, 8), std::string("\0\0\0\x80\0\0\0\x80", 8)) << "128x128";
+    const std::string page = readFile("tree/usr/share/man/man1/veskviewer.1");
+    EXPECT_NE(page.find(".TH VESKVIEWER \"1\""), std::string::npos) << page;
+    EXPECT_NE(page.find("\\-\\-no\\-sound"), std::string::npos) << page;
+}

@@ -1,0 +1,52 @@
+// A program's command line, described once: the same table parses the arguments and writes
+// the usage text, so the two never disagree. Every program answers --help and --version.
+#pragma once
+
+#include "platform/backend.h"
+
+#include <charconv>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CommandOption {
+    std::string name;   // "--data"
+    std::string value;  // what follows the name in the usage ("DIR"); empty for a flag
+    std::string help;   // one line
+    // Takes the value (empty for a flag); false when the value is not acceptable.
+    std::function<bool(const std::string& value)> take;
+};
+
+struct CommandLine {
+    std::string program;
+    std::string operands;  // the usage's words after the options ("DIR"); empty for none
+    std::string summary;   // one sentence: what the program does
+    std::vector<CommandOption> options;
+    // Takes one operand; null when the program takes none. False when it is not acceptable.
+    std::function<bool(const std::string& operand)> operand;
+};
+
+// "usage: ..." with the summary and one line per option, --help and --version included.
+std::string usageText(const CommandLine& line);
+
+// Reads argv through the table. Returns the status the program must end with now: 0 after
+// --help (usage on standard output) or --version; 2 after an unknown option, a missing or
+// bad value or an unexpected operand (the problem and the usage on standard error).
+// Nothing when the program goes on.
+std::optional<int> parseCommandLine(const CommandLine& line, int argc, char** argv);
+
+// Reports a command-line problem found after parsing as parseCommandLine does; returns 2.
+int usageError(const CommandLine& line, const std::string& problem);
+
+// The whole text as one number, nothing before or after it.
+template <class Number>
+bool parseNumber(const std::string& text, Number& value)
+{
+    const char* end = text.data() + text.size();
+    auto [rest, problem] = std::from_chars(text.data(), end, value);
+    return problem == std::errc() && rest == end;
+}
+
+// "565" or "555".
+bool parseScreenFormat(const std::string& text, platform::ScreenFormat& format);
