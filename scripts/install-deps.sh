@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages one step needs, saying which before it does:
-#   play   building the viewer and the stand-in data, and playing
-#   test   building everything and running every test (play's packages and more)
-#   bench  the processor-use script (an X server without a screen)
-#   web    building the browser version and testing it in headless Chromium
-# usage: scripts/install-deps.sh play|test|bench|web
+#   play     building the viewer and the stand-in data, and playing
+#   test     building everything and running every test (play's packages and more)
+#   capture  building vesk-capture and the stand-in data, making videos (ffmpeg) and the
+#            README's contact sheet (ImageMagick)
+#   bench    the processor-use script (an X server without a screen)
+#   web      building the browser version and testing it in headless Chromium
+# usage: scripts/install-deps.sh play|test|capture|bench|web
 set -euo pipefail
 play=(
   build-essential cmake pkg-config
@@ -20,12 +22,14 @@ case "${1:-}" in
       xvfb xdotool x11-utils imagemagick
       assimp-utils lib3ds-dev clang
       help2man desktop-file-utils dpkg-dev
+      ffmpeg
     )
     ;;
+  capture) packages=("${play[@]}" ffmpeg imagemagick) ;;
   bench) packages=(xvfb x11-utils) ;;
   web) packages=("${play[@]}" emscripten node-acorn chromium python3 patch) ;;
   *)
-    echo "usage: scripts/install-deps.sh play|test|bench|web" >&2
+    echo "usage: scripts/install-deps.sh play|test|capture|bench|web" >&2
     exit 2
     ;;
 esac

@@ -36,7 +36,7 @@ struct Segment4 {
     float ghostStart = 0.0f;      // base of the wireframe-copy windows
     float cycleStart = 0.0f;      // show time the current 18-second cycle began
 
-private:
+    // The stages of a normal frame, public so that each can be measured on its own.
     void drawCredits(float t);
     void fadeCredits(float t);
     void drawWireframeCopy();

@@ -1,5 +1,7 @@
-// Segment 4 on the stand-in data: one normal frame with the wireframe copy, and the whole
-// show captured for 100 seconds at 60 frames per second.
+// Segment 4 on the stand-in data: one normal frame with the wireframe copy, each of its
+// drawing stages alone, and the whole show captured for 100 seconds at 60 frames per second.
+#include "render/render.h"
+#include "scene3ds/scene.h"
 #include "segments/segment4.h"
 #include "tests/support/show_harness.h"
 #include "tests/support/test_pack.h"
@@ -39,33 +41,106 @@ double childCpuSeconds()
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
+// Segment 4 loaded and started on the stand-in data, as the show runs it: Segment 1 leaves
+// dithering on.
+struct Segment4Bench {
+    DisplayHarness harness;
+    Segment4 segment;
+    Display* display = harness.display;
+
+    Segment4Bench()
+    {
+        harness.backend.onFrame = nullptr;  // the show's presentation only, no copy for tests
+        display->device->SetRenderState(D3DRENDERSTATE_DITHERENABLE, TRUE);
+        segment.display = display;
+        segment.load();
+        segment.start();
+    }
+    // The show at `now`: past 9.6 s from the start, 6 s into the cycle, so no flash and the
+    // wireframe copy drawn.
+    void pose(float now)
+    {
+        segment.ghostStart = now - 12.0f;
+        segment.cycleStart = now - 6.0f;
+        display->seconds = now;
+    }
+    // The stages alone draw one fixed pose of the logo over a white frame.
+    void poseScene()
+    {
+        pose(20.0f);
+        segment.scene->evaluate(scenePoseFrame);
+        applyFirstCameraView(display->device, *segment.scene);
+        D3DRECT screen {0, 0, display->width, display->height};
+        display->device->Clear(1, &screen, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+    }
+    static constexpr float scenePoseFrame = 100.0f;
+};
+
 }  // namespace
 
 static void BM_Segment4FrameWithWireframeCopy(benchmark::State& state)
 {
     standInData();
-    DisplayHarness harness;
-    harness.backend.onFrame = nullptr;  // the show's presentation only, no copy for tests
-    Display* display = harness.display;
-    // As in the show: Segment 1 leaves dithering on.
-    display->device->SetRenderState(D3DRENDERSTATE_DITHERENABLE, TRUE);
-    {
-        Segment4 segment;
-        segment.display = display;
-        segment.load();
-        segment.start();
-        float now = 0.0f;
-        for (auto _ : state) {
-            // Past 9.6 s from the start, 6 s into the cycle: no flash, the copy is drawn.
-            now += 1.0f / 60.0f;
-            segment.ghostStart = now - 12.0f;
-            segment.cycleStart = now - 6.0f;
-            display->seconds = now;
-            segment.render();
-        }
+    Segment4Bench bench;
+    float now = 0.0f;
+    for (auto _ : state) {
+        now += 1.0f / 60.0f;
+        bench.pose(now);
+        bench.segment.render();
     }
 }
 BENCHMARK(BM_Segment4FrameWithWireframeCopy)->Unit(benchmark::kMicrosecond);
+
+// The logo's meshes, as drawScene draws them in a frame.
+static void BM_Segment4Scene(benchmark::State& state)
+{
+    standInData();
+    Segment4Bench bench;
+    bench.poseScene();
+    IDirect3DDevice7* device = bench.display->device;
+    for (auto _ : state) {
+        device->BeginScene();
+        drawScene(device, *bench.segment.scene);
+        device->EndScene();
+    }
+}
+BENCHMARK(BM_Segment4Scene)->Unit(benchmark::kMicrosecond);
+
+static void BM_Segment4WireframeCopy(benchmark::State& state)
+{
+    standInData();
+    Segment4Bench bench;
+    bench.poseScene();
+    bench.segment.drawCredits(6.0f);  // the copy samples the credits picture
+    for (auto _ : state)
+        bench.segment.drawWireframeCopy();
+}
+BENCHMARK(BM_Segment4WireframeCopy)->Unit(benchmark::kMicrosecond);
+
+// The film dirt multiplied over the whole frame.
+static void BM_Segment4DirtQuad(benchmark::State& state)
+{
+    standInData();
+    Segment4Bench bench;
+    bench.poseScene();
+    IDirect3DDevice7* device = bench.display->device;
+    for (auto _ : state) {
+        device->BeginScene();
+        bench.segment.drawDirt();
+        device->EndScene();
+    }
+}
+BENCHMARK(BM_Segment4DirtQuad)->Unit(benchmark::kMicrosecond);
+
+static void BM_Segment4CreditsQuad(benchmark::State& state)
+{
+    standInData();
+    Segment4Bench bench;
+    bench.poseScene();
+    for (auto _ : state)
+        bench.segment.drawCredits(6.0f);
+}
+BENCHMARK(BM_Segment4CreditsQuad)->Unit(benchmark::kMicrosecond);
 
 // The capture's own CPU time (user and system) for 6,000 frames, load included.
 static void BM_Capture100SecondsAt60Fps(benchmark::State& state)

@@ -19,9 +19,6 @@ namespace {
 constexpr float coordinateLimit = 8192.0f;
 constexpr int64_t one = 65536;
 
-// Texel coordinates one ulp-sized step below a whole number still sample that texel: spans
-// step in 32.32 fixed point, whose error over the widest span stays below this bias.
-constexpr double texelBias = 1.0 / (1 << 20);
 // Per-pixel texel steps are held to this, keeping 32.32 fixed point far from overflow.
 constexpr double stepLimit = 65536.0;
 
@@ -112,8 +109,7 @@ struct Plane {
 
 constexpr int attributeCount = 3 + colourChannels;  // s, t, w (perspective: s/w, t/w, 1/w), colours
 
-// Spans shorter than this are gathered; the gathering holds this many pixels.
-constexpr int shortSpan = 32;
+// Line pixels are gathered this many at a time.
 constexpr int batchPixels = 512;
 
 // Compares the channels that are drawn (not the specular alpha), all of them: an early exit
@@ -142,20 +138,29 @@ struct Rasterizer::Context {
     // The routines for the state of begin(), by colour mode.
     struct Routines {
         ShadeRoutine spans[2];  // affine, perspective
-        PointRoutine points;
         WriteRoutine write;
+        TexelRowRoutine texelRow;  // null unless the source is raw texels
     };
     std::array<Routines, 3> routines {};
     WriteRoutine write = nullptr;  // of the primitive in hand
-    PointRoutine points = nullptr;  // of the triangle in hand, when its short spans are gathered as points
+    TexelRowRoutine texelRow = nullptr;  // of the affine triangle in hand, where it has one
+    // For spans drawn in one pass, the texel column of each screen column x over the triangle
+    // in hand, where its texture positions depend on x alone: stepped from its first span and
+    // made as far as its spans reach (columnsFrom <= x < columnsTo), so each triangle of a screen
+    // rectangle makes it once.
+    std::vector<int32_t> columns;
+    int64_t columnBase = 0;
+    int columnBaseX = 0, columnsFrom = 0, columnsTo = 0;
+    // The table from the span's first pixel on, valid for spanPadding columns past it.
+    const int32_t* columnsFor(const SpanAttributes& at, int xl, int count);
     std::vector<uint32_t> span;
     std::array<std::vector<uint8_t>, 4> ditherRows;  // 2d + 1 for each pixel of a row, by y & 3
 
-    // The pixels of short spans and lines are gathered and written in one pass (the write
-    // pass works in blocks of pixels, which they would mostly leave empty): their shaded
+    // The pixels of lines are gathered and written in one pass (the write pass works in
+    // blocks of pixels, which one line's pixels would mostly leave empty): their shaded
     // colours, dither factors and, when blending, target pixels side by side, and where in the
-    // target each goes back. Long spans are written at once, after what is gathered, so that
-    // pixels land in drawing order.
+    // target each goes back. Spans of triangles are written at once, after what is gathered,
+    // so that pixels land in drawing order.
     template <typename T>
     using Batch = std::array<T, batchPixels + spanPadding>;
     Batch<uint32_t> batchSource;
@@ -163,13 +168,7 @@ struct Rasterizer::Context {
     Batch<uint8_t> batchFactors;
     Batch<ptrdiff_t> batchOffsets;
     Batch<double> lineMinors;  // of the line in hand
-    // Short perspective spans without Gouraud colours leave their pixels' u/w, v/w and 1/w
-    // here, and are shaded together when their triangle ends (a span of a few pixels would
-    // fill a register's worth of lanes on its own).
-    std::array<Batch<float>, 3> batchPoints;
     int batched = 0;
-    int pointsPending = 0;  // the last gathered pixels, points of the triangle in hand not yet shaded
-    void shadePoints();
     void flush();
     // Span and dither buffers for targets up to `width` wide.
     void reserve(int width);
@@ -184,7 +183,7 @@ struct Rasterizer::Context {
     SpanAttributes spanAttributes {};
     void setSteps(const double* delta);
     const SpanAttributes& startAt(const double* value);
-    // One pixel-row span from the planes, then both passes.
+    // One pixel-row span from the planes, then both passes straight into the target.
     void drawSpan(ShadeRoutine shade, const Plane* planes, double x0, double y0, int y, int xl, int xr);
 };
 
@@ -209,8 +208,7 @@ void Rasterizer::begin(const Target& target, const Scissor& scissor, const Pixel
         const Source source = sourceFor(state.texture, colour);
         c.routines[mode] = {{shadeRoutine(state.texture, false, colour, source),
                              shadeRoutine(state.texture, true, colour, source)},
-                            pointRoutine(state.texture, colour, source),
-                            writeRoutine(state, target.is565, source)};
+                            writeRoutine(state, target.is565, source), texelRowRoutine(state, target.is565, source)};
     }
     c.reserve(target.width);
 }
@@ -220,6 +218,7 @@ void Rasterizer::Context::reserve(int width)
     if (span.size() >= static_cast<size_t>(width + spanPadding))
         return;
     span.resize(width + spanPadding);
+    columns.resize(width + spanPadding);
     for (int y = 0; y < 4; ++y) {
         ditherRows[y].resize(width + spanPadding);
         for (int x = 0; x < width + spanPadding; ++x)
@@ -238,11 +237,11 @@ ShadeRoutine Rasterizer::Context::prepare(const Vertex& a, const Vertex& b, cons
         mode = (shade.diffuse & 0xFFFFFF) == 0xFFFFFF && shade.specular == 0 ? ColourMode::White : ColourMode::Flat;
     planeCount = mode == ColourMode::Gouraud ? attributeCount : 3;
     const Routines& chosen = routines[static_cast<int>(mode)];
-    // Every primitive has shaded its points by its end, so none wait for the old routines.
     if (chosen.write != write)
         flush();
     write = chosen.write;
-    points = perspective ? chosen.points : nullptr;
+    texelRow = perspective ? nullptr : chosen.texelRow;
+    columnsFrom = columnsTo = 0;
     return chosen.spans[perspective];
 }
 
@@ -250,9 +249,9 @@ void Rasterizer::Context::setSteps(const double* delta)
 {
     SpanAttributes& at = spanAttributes;
     if (perspective) {
-        at.duw = static_cast<float>(delta[0]);
-        at.dvw = static_cast<float>(delta[1]);
-        at.dw = static_cast<float>(delta[2]);
+        at.duw = delta[0];
+        at.dvw = delta[1];
+        at.dw = delta[2];
     } else {
         at.ds = stepToFixed(delta[0]);
         at.dt = stepToFixed(delta[1]);
@@ -265,9 +264,9 @@ const SpanAttributes& Rasterizer::Context::startAt(const double* value)
 {
     SpanAttributes& at = spanAttributes;
     if (perspective) {
-        at.uw = static_cast<float>(value[0]);
-        at.vw = static_cast<float>(value[1]);
-        at.w = static_cast<float>(value[2]);
+        at.uw = value[0];
+        at.vw = value[1];
+        at.w = value[2];
     } else {
         at.s = toFixed(value[0]);
         at.t = toFixed(value[1]);
@@ -286,56 +285,45 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
         value[k] = planes[k](fromX0, fromY0);
     const SpanAttributes& at = startAt(value);
     const int count = xr - xl;
-    uint16_t* row = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + xl;
-    const uint8_t* factors = ditherRows[y & 3].data() + xl;
-    if (count >= shortSpan) {
-        flush();
-        routine(shade, at, span.data(), count);
-        write(span.data(), row, factors, count);
+    flush();
+    uint16_t* const pixels = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + xl;
+    const uint8_t* const factors = ditherRows[y & 3].data() + xl;
+    if (texelRow && at.dt == 0) {
+        const Texture& texture = *state.texture;
+        texelRow(texture.texels + static_cast<ptrdiff_t>(wrap(at.t >> 32, texture.height)) * texture.pitch,
+                 columnsFor(at, xl, count), pixels, factors, count);
         return;
     }
-    if (batched + count > batchPixels)
-        flush();
-    if (!points)
-        routine(shade, at, batchSource.data() + batched, count);
-    // In whole blocks of four lanes, whatever the count (the buffers are padded and the next
-    // span starts at `count`): vector stores, and a loop end as predictable as short spans are.
-    using Offsets = ptrdiff_t __attribute__((vector_size(4 * sizeof(ptrdiff_t))));
-    using Values = float __attribute__((vector_size(16)));
-    const Offsets firstOffsets = Offsets {0, 1, 2, 3} + (row - target.pixels);
-    for (int first = 0; first < count; first += 4) {
-        const Offsets offsets = firstOffsets + first;
-        std::memcpy(batchOffsets.data() + batched + first, &offsets, sizeof offsets);
-        std::memcpy(batchFactors.data() + batched + first, factors + first, 4);
-    }
-    if (points) {
-        // Stepped in the same single-precision operations as the span routine's.
-        for (int first = 0; first < count; first += 4) {
-            const Values k = Values {0, 1, 2, 3} + static_cast<float>(first);
-            const Values stepped[3] = {at.uw + k * at.duw, at.vw + k * at.dvw, at.w + k * at.dw};
-            for (int i = 0; i < 3; ++i)
-                std::memcpy(batchPoints[i].data() + batched + first, &stepped[i], sizeof stepped[i]);
-        }
-        pointsPending += count;
-    }
-    if (state.blend)
-        std::copy(row, row + count, batchTarget.data() + batched);
-    batched += count;
+    routine(shade, at, span.data(), count);
+    write(span.data(), pixels, factors, count);
 }
 
-void Rasterizer::Context::shadePoints()
+const int32_t* Rasterizer::Context::columnsFor(const SpanAttributes& at, int xl, int count)
 {
-    if (pointsPending == 0)
-        return;
-    const int first = batched - pointsPending;
-    points(shade, {batchPoints[0].data() + first, batchPoints[1].data() + first, batchPoints[2].data() + first},
-           batchSource.data() + first, pointsPending);
-    pointsPending = 0;
+    const int from = xl, to = xl + count + spanPadding;
+    if (columnsFrom == columnsTo) {
+        columnBase = at.s;
+        columnBaseX = xl;
+        columnsFrom = columnsTo = xl;
+    }
+    const int width = state.texture->width;
+    const auto make = [&](int x0, int x1) {
+        for (int x = x0; x < x1; ++x)
+            columns[x] = wrap((columnBase + (x - columnBaseX) * at.ds) >> 32, width);
+    };
+    if (from < columnsFrom) {
+        make(from, columnsFrom);
+        columnsFrom = from;
+    }
+    if (to > columnsTo) {
+        make(columnsTo, to);
+        columnsTo = to;
+    }
+    return columns.data() + xl;
 }
 
 void Rasterizer::Context::flush()
 {
-    shadePoints();
     if (batched == 0)
         return;
     write(batchSource.data(), batchTarget.data(), batchFactors.data(), batched);
@@ -413,6 +401,10 @@ void Rasterizer::triangle(const Vertex& a, const Vertex& b, const Vertex& c)
         steps[k] = planes[k].dx;
     }
     cx.setSteps(steps);
+    // The column table holds texture columns by screen column: only where they do not change
+    // from row to row.
+    if (planes[0].dy != 0.0)
+        cx.texelRow = nullptr;
 
     // The long edge runs top to bottom on one side; the middle vertex is right of it when
     // cross > 0.
@@ -436,11 +428,6 @@ void Rasterizer::triangle(const Vertex& a, const Vertex& b, const Vertex& c)
         shortEdge.start(X[1], Y[1], X[2], Y[2], yMiddle);
         rows(yMiddle, yEnd);
     }
-    // Blending reads the target: a later primitive must see this one's pixels.
-    if (cx.state.blend)
-        cx.flush();
-    else
-        cx.shadePoints();
 }
 
 void Rasterizer::line(const Vertex& from, const Vertex& to)

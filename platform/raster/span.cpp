@@ -13,8 +13,8 @@ namespace raster {
 #if VESK_SPAN_AVX2
 namespace avx2 {
 ShadeRoutine shadeRoutine(const Texture* texture, bool perspective, ColourMode colour, Source source);
-PointRoutine pointRoutine(const Texture* texture, ColourMode colour, Source source);
 WriteRoutine writeRoutine(const PixelState& state, bool is565, Source source);
+TexelRowRoutine texelRowRoutine(const PixelState& state, bool is565, Source source);
 }  // namespace avx2
 
 static const bool useAvx2 = __builtin_cpu_supports("avx2");
@@ -38,15 +38,6 @@ ShadeRoutine shadeRoutine(const Texture* texture, bool perspective, ColourMode c
     return baseline::shadeRoutine(texture, perspective, colour, source);
 }
 
-PointRoutine pointRoutine(const Texture* texture, ColourMode colour, Source source)
-{
-#if VESK_SPAN_AVX2
-    if (useAvx2)
-        return avx2::pointRoutine(texture, colour, source);
-#endif
-    return baseline::pointRoutine(texture, colour, source);
-}
-
 WriteRoutine writeRoutine(const PixelState& state, bool is565, Source source)
 {
 #if VESK_SPAN_AVX2
@@ -54,6 +45,15 @@ WriteRoutine writeRoutine(const PixelState& state, bool is565, Source source)
         return avx2::writeRoutine(state, is565, source);
 #endif
     return baseline::writeRoutine(state, is565, source);
+}
+
+TexelRowRoutine texelRowRoutine(const PixelState& state, bool is565, Source source)
+{
+#if VESK_SPAN_AVX2
+    if (useAvx2)
+        return avx2::texelRowRoutine(state, is565, source);
+#endif
+    return baseline::texelRowRoutine(state, is565, source);
 }
 
 namespace {

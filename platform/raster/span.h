@@ -12,10 +12,11 @@ namespace raster {
 
 // Where the attributes stand at a span's first pixel and how they change per pixel.
 // Affine spans carry texel coordinates as 32.32 fixed point; perspective spans carry
-// u/w, v/w and 1/w (u and v already scaled to texels).
+// u/w, v/w and 1/w (u and v already scaled to texels) in double precision, whose division
+// keeps texel positions that are whole numbers whole.
 struct SpanAttributes {
     int64_t s, t, ds, dt;
-    float uw, vw, w, duw, dvw, dw;
+    double uw, vw, w, duw, dvw, dw;
     float colour[colourChannels], dcolour[colourChannels];
 };
 
@@ -39,6 +40,22 @@ struct ShadeSetup {
 // Texel coordinates are held within this many texels of the origin; the texture repeats
 // anyway, and the bound keeps fixed-point arithmetic far from overflow.
 constexpr float texelLimit = 16777216.0f;
+// Texel positions a rounding error below a whole number still sample that texel: the bias
+// lies far above the error of either kind of span and far below a texel.
+constexpr double texelBias = 1.0 / (1 << 20);
+
+// i modulo size, cheaply for the usual case of one repeat either way.
+inline int wrap(int64_t i, int size)
+{
+    if (i >= 0 && i < size)
+        return static_cast<int>(i);
+    if (i >= size && i < 2 * static_cast<int64_t>(size))
+        return static_cast<int>(i - size);
+    if (i < 0 && i >= -static_cast<int64_t>(size))
+        return static_cast<int>(i + size);
+    const int64_t m = i % size;
+    return static_cast<int>(m < 0 ? m + size : m);
+}
 
 constexpr bool is32Bit(TexelFormat format) { return format == TexelFormat::X8R8G8B8 || format == TexelFormat::A8R8G8B8; }
 
@@ -48,17 +65,13 @@ constexpr int spanPadding = 16;
 
 using ShadeRoutine = void (*)(const ShadeSetup& setup, const SpanAttributes& at, uint32_t* out, int count);
 using WriteRoutine = void (*)(const uint32_t* source, uint16_t* target, const uint8_t* factors, int count);
+// Both passes in one for spans that read one texture row of opaque 16-bit texels unmodulated
+// (screen rectangles): pixel i takes the texel at row[columns[i]]. The column table carries
+// valid columns for spanPadding entries beyond the span.
+using TexelRowRoutine = void (*)(const uint8_t* row, const int32_t* columns, uint16_t* target, const uint8_t* factors,
+                                 int count);
 
 enum class ColourMode : uint8_t { White, Flat, Gouraud };
-
-// The pixels of short perspective spans, gathered: for each, the u/w, v/w and 1/w its span
-// would have stepped to, so that shading them together in the lanes gives the same colours.
-struct PerspectivePoints {
-    const float* uw;
-    const float* vw;
-    const float* w;
-};
-using PointRoutine = void (*)(const ShadeSetup& setup, const PerspectivePoints& points, uint32_t* out, int count);
 
 // What the shade pass leaves for the write pass: ARGB8888, or, for opaque 16-bit textures
 // drawn unmodulated, the texels themselves (widened in the write pass's vector lanes).
@@ -67,10 +80,10 @@ Source sourceFor(const Texture* texture, ColourMode colour);
 
 // The shade routine for the texture (or none), interpolation, colour mode and source.
 ShadeRoutine shadeRoutine(const Texture* texture, bool perspective, ColourMode colour, Source source);
-// The same for gathered perspective pixels; null for Gouraud colours, which step along spans.
-PointRoutine pointRoutine(const Texture* texture, ColourMode colour, Source source);
 // The write routine for the source, blend state, dither and target layout.
 WriteRoutine writeRoutine(const PixelState& state, bool is565, Source source);
+// The one-pass routine for raw 16-bit sources; null for ARGB ones.
+TexelRowRoutine texelRowRoutine(const PixelState& state, bool is565, Source source);
 const WidenedTexels& widenedTexels(TexelFormat format);
 
 }  // namespace raster

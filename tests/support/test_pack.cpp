@@ -97,3 +97,16 @@ void writeShowData(const std::string& folder, const PackContents& overrides, boo
     if (!withModule)
         std::filesystem::remove(folder + "/Musiques.mo3");
 }
+
+std::vector<uint8_t> decodeWithImageMagick(const std::string& path)
+{
+    std::vector<uint8_t> rgb;
+    FILE* pipe = popen(("convert " + path + " -depth 8 rgb:- 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return rgb;
+    int c;
+    while ((c = std::fgetc(pipe)) != EOF)
+        rgb.push_back(static_cast<uint8_t>(c));
+    pclose(pipe);
+    return rgb;
+}

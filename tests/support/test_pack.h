@@ -38,3 +38,7 @@ PackContents readPackEntries(const std::string& path);
 // Writes the stand-in show data (vesk-makedata) into `folder`, then replaces the pack's
 // entries named in `overrides`; without `withModule` no soundtrack is left there.
 void writeShowData(const std::string& folder, const PackContents& overrides = {}, bool withModule = true);
+
+// A picture file decoded by ImageMagick, an independent reader, to R, G, B bytes, top row
+// first; empty when it cannot be read.
+std::vector<uint8_t> decodeWithImageMagick(const std::string& path);

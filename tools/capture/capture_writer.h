@@ -1,9 +1,13 @@
-// What vesk-capture writes: chosen frames as PNG or raw 16-bit files, frames.csv listing
-// every presented frame, and the soundtrack as a WAV file.
+// What vesk-capture writes: chosen frames as PNG or raw 16-bit files and on a contact
+// sheet, frames.csv listing every presented frame, the soundtrack as a WAV file, and every
+// frame scaled up as a video file or a YUV4MPEG2 stream.
 #pragma once
 
 #include "platform/backend.h"
+#include "tools/capture/frame_sheet.h"
+#include "tools/capture/video_encoder.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -21,6 +25,11 @@ struct CaptureOptions {
     bool png = false;
     bool raw = false;
     std::string wavPath;
+    std::string videoPath;  // .mkv, .mp4 or .webm
+    std::string y4mPath;    // "-": standard output
+    std::string sheetPath;
+    int scale = 3;          // of the video and the stream, nearest pixel
+    bool lossless = false;
 };
 
 // Fills `options` from the command line; the status to end with when the program must not
@@ -31,24 +40,44 @@ class CaptureWriter {
 public:
     ~CaptureWriter();
 
-    // Creates the output folder and files; paths are fixed before the show changes folder.
+    // Starts ffmpeg when a video is wanted, then creates the output folder and files; paths
+    // are fixed before the show changes folder.
     bool open(const CaptureOptions& options, std::string& error);
     // `seconds`: the show time the loop chose this frame by; `randomState`: the generator's
     // state after the frame, so the previous frame's is the state before this one.
     void frame(const platform::FrameView& frame, float seconds, uint32_t randomState);
     void audio(const int16_t* samples, size_t frames);
+    // Whether anything takes the sound.
+    bool wantsAudio() const { return wav || encoder.running(); }
+    // A sink stopped taking data: the rest of the run would be lost.
+    bool failed() const { return !problem.empty(); }
+    // Completes every file and prints the summary line; false with a message when one of
+    // them could not be made.
+    bool finish(std::string& error);
 
 private:
     bool wanted(float seconds);
     void writeFrameFiles(const platform::FrameView& frame, const std::string& stem);
+    void writeStream(const platform::FrameView& frame);
+    void showProgress(bool last);
     void finishWav();
 
     CaptureOptions options;
     std::string outDir;
     FILE* csv = nullptr;
     FILE* wav = nullptr;
+    FILE* y4m = nullptr;
+    VideoEncoder encoder;
+    std::vector<uint8_t> scaled;  // the stream's frame, R, G, B
+    std::vector<uint8_t> planes;
+    std::vector<SheetFrame> sheetFrames;
+    int frameWidth = 0, frameHeight = 0;
+    std::string problem;
+    bool terminal = false;  // standard error, where the progress line goes
+    bool finished = false;
     uint64_t index = 0;
     uint32_t stateBefore = 1;
     size_t nextAt = 0;
     uint64_t audioBytes = 0;
+    std::chrono::steady_clock::time_point started, shown;
 };

@@ -1,6 +1,6 @@
 // vesk-capture: the show's own entry point, loop and segments on the headless backend, with
-// the frames and the soundtrack written to files. With the virtual clock every run gives
-// the same bytes.
+// the frames and the soundtrack written to files, a contact sheet, a video or a stream.
+// With the virtual clock every run gives the same bytes.
 #include "app/show.h"
 #include "assets/datapack.h"
 #include "platform/backends/headless/headless_backend.h"
@@ -8,6 +8,7 @@
 #include "tools/capture/capture_writer.h"
 #include "tools/common/files.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -24,6 +25,8 @@ int main(int argc, char** argv)
     }
 
     std::string error;
+    // A reader that goes away (ffmpeg, or the stream's consumer) is a write error, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
     // The writer outlives ExitProcess (it is static), so a show that ends early still
     // leaves complete files.
     static CaptureWriter writer;
@@ -46,13 +49,20 @@ int main(int argc, char** argv)
     backend.onFrame = [](const platform::FrameView& frame) {
         writer.frame(frame, gDisplay ? gDisplay->seconds : 0.0f, showRandomState());
     };
-    backend.onAudio = [](const int16_t* samples, size_t frames) { writer.audio(samples, frames); };
+    // Without a taker the sound is never mixed.
+    if (writer.wantsAudio())
+        backend.onAudio = [](const int16_t* samples, size_t frames) { writer.audio(samples, frames); };
     backend.onPoll = [&] {
-        if (!escapeSent && gDisplay && gDisplay->seconds >= options.seconds) {
+        if (!escapeSent && gDisplay && (gDisplay->seconds >= options.seconds || writer.failed())) {
             escapeSent = true;
             backend.pressKey(27);
         }
     };
     platform::setBackend(&backend);
-    return showMain(nullptr, nullptr, nullptr, 0);
+    const int status = showMain(nullptr, nullptr, nullptr, 0);
+    if (!writer.finish(error)) {
+        std::fprintf(stderr, "vesk-capture: %s\n", error.c_str());
+        return 1;
+    }
+    return status;
 }

@@ -31,10 +31,12 @@ void HeadlessBackend::present(const FrameView& frame)
         // The sound keeps step with the virtual clock: exactly the samples of the time passed.
         const uint64_t target = (flips - audioFlipBase) * audioSampleRate / static_cast<uint64_t>(options.fps);
         const size_t frames = static_cast<size_t>(target - audioFramesDone);
-        audioRender(audioBuffer.data(), frames);
         audioFramesDone = target;
-        if (onAudio)
+        // Nothing in the show reads the music's position, so without a sink none is mixed.
+        if (onAudio) {
+            audioRender(audioBuffer.data(), frames);
             onAudio(audioBuffer.data(), frames);
+        }
     }
     if (onFrame)
         onFrame(frame);

@@ -23,7 +23,7 @@ class HeadlessBackend : public Backend, private AudioOutput {
 public:
     explicit HeadlessBackend(const HeadlessOptions& options = {});
 
-    // Sinks and the driver's hook; each may be left empty.
+    // Sinks and the driver's hook; each may be left empty. Sound is mixed only for onAudio.
     std::function<void(const FrameView&)> onFrame;
     std::function<void(const int16_t* samples, size_t frames)> onAudio;
     std::function<void()> onPoll;  // before each look at the message queue

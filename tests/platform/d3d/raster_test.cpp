@@ -117,6 +117,16 @@ TEST_P(Raster, NothingOutsideTheViewportIsWritten)
 
 // --- texturing ---------------------------------------------------------------------------
 
+// A texture whose texels hold their row (or column): each pixel shows what it sampled.
+IDirectDrawSurface7* indexTexture(Device& d, int width, int height, bool byRow)
+{
+    const DDPIXELFORMAT layout = layoutOf(d.is565() ? "R5G6B5" : "X1R5G5B5");
+    return d.makeTexture(width, height, layout,
+                         byRow ? [](int, int y) { return static_cast<uint32_t>(y); }
+                               : [](int x, int) { return static_cast<uint32_t>(x); });
+}
+
+
 TEST_P(Raster, StretchedTexturesSampleTheirTexelsExactly)
 {
     // Each texel's value is its column (as an RGB565 value), so each pixel shows which texel it sampled.
@@ -148,6 +158,55 @@ TEST_P(Raster, TexturesRepeatBeyondTheirEdges)
             const uint32_t r = widened(texel >> 11, 5), g = widened((texel >> 5) & 63, 6), b = widened(texel & 31, 5);
             ASSERT_EQ(d.pixel(x, y), d.packTop(r, g, b)) << x << "," << y;
         }
+}
+
+TEST_P(Raster, TextureColumnsFollowScreenColumnsInThinSlantedTriangles)
+{
+    // u = x / 256 + repeat over a 256-texel row whose texels hold their column, v the same
+    // everywhere: pixel x shows texel x mod 256, whichever repeat, though the rows' spans
+    // jump far from one row to the next.
+    d.device->SetTexture(0, indexTexture(d, 256, 2, false));
+    d.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    const float slivers[][6] = {{0, 0, 320, 12, 310, 0}, {319, 100, 2, 107, 0, 108}, {5, 200, 300, 239, 40, 230}};
+    for (const float repeat : {0.0f, -1.0f, 2.0f})
+        for (const auto& q : slivers) {
+            SCOPED_TRACE(testing::Message() << repeat << " " << q[0] << "," << q[1]);
+            std::vector<ScreenVertex> strip;
+            for (int i = 0; i < 3; ++i)
+                strip.push_back({q[2 * i], q[2 * i + 1], 0.5f, 0.5f, 0xFFFFFFFF, 0, q[2 * i] / 256.0f + repeat, 0.25f});
+            d.fillFrame(marker());
+            d.draw(strip);
+            int covered = 0;
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 320; ++x)
+                    if (d.pixel(x, y) != marker()) {
+                        ++covered;
+                        ASSERT_EQ(d.pixel(x, y), x % 256) << x << "," << y;
+                    }
+            EXPECT_GT(covered, 100);
+        }
+}
+
+TEST_P(Raster, TexturePositionsFollowBothScreenAxesInShearedRectangles)
+{
+    // v the same everywhere, u = (a x + b y) / 256 over a 256-texel row whose texels hold their
+    // column: pixel (x, y) shows texel floor(a x + b y) mod 256, with u changing down the rows too.
+    d.device->SetTexture(0, indexTexture(d, 256, 2, false));
+    const float planes[][2] = {{1.25f, 1.25f}, {0.5f, -2.0f}, {-1.0f, 0.75f}};
+    for (const auto& p : planes) {
+        SCOPED_TRACE(testing::Message() << p[0] << " " << p[1]);
+        std::vector<ScreenVertex> strip = rectangle(10, 20, 300, 220);
+        for (ScreenVertex& v : strip) {
+            v.u = (p[0] * v.x + p[1] * v.y) / 256.0f;
+            v.v = 0.25f;
+        }
+        d.draw(strip);
+        for (int y = 20; y < 220; ++y)
+            for (int x = 10; x < 300; ++x) {
+                const int texel = static_cast<int>(std::floor(double(p[0]) * x + double(p[1]) * y));
+                ASSERT_EQ(d.pixel(x, y), (texel % 256 + 256) % 256) << x << "," << y;
+            }
+    }
 }
 
 TEST_P(Raster, TextureFormatsAreWidenedByRepeatingTopBits)
@@ -244,6 +303,91 @@ TEST_P(Raster, PerspectiveCorrectInterpolationOfScreenVertices)
             const int texel = static_cast<int>(std::floor(s));
             ASSERT_EQ(d.pixel(x, 2), (texel % 64 + 64) % 64) << x;
         }
+    }
+}
+
+// Whole texel positions under perspective: each case draws with rhw differing from vertex to
+// vertex, where single-precision division lands a rounding error below the whole number.
+struct WholeCase {
+    const char* name;
+    float x[3], y[3], rhw[3];
+};
+const WholeCase wholeCases[] = {
+    {"wide", {5, 300, 40}, {10, 30, 230}, {1.0f, 0.3f, 0.11f}},
+    {"narrow", {100, 104, 101}, {5, 200, 220}, {0.9f, 0.05f, 0.45f}},
+    {"small", {50, 61, 53}, {50, 54, 62}, {0.013f, 0.0071f, 0.0093f}},
+    {"tilted", {310, 2, 160}, {235, 120, 3}, {0.02f, 0.5f, 0.137f}},
+};
+
+TEST_P(Raster, WholeTexturePositionsInPerspectiveTrianglesSampleTheirTexel)
+{
+    // v = 0.875 at every vertex of a 64-row texture: row 56 in every pixel, u anything.
+    d.device->SetTexture(0, indexTexture(d, 4, 64, true));
+    d.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    for (const WholeCase& c : wholeCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ScreenVertex> strip;
+        for (int i = 0; i < 3; ++i)
+            strip.push_back({c.x[i], c.y[i], 0.5f, c.rhw[i], 0xFFFFFFFF, 0, 0.37f * i - 0.2f, 0.875f});
+        d.fillFrame(marker());
+        d.draw(strip);
+        int covered = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                if (d.pixel(x, y) == marker())
+                    continue;
+                ++covered;
+                ASSERT_EQ(d.pixel(x, y), 56) << x << "," << y;
+            }
+        EXPECT_GT(covered, 20);
+    }
+}
+
+TEST_P(Raster, WholeTexturePositionsAlongPerspectiveLinesSampleTheirTexel)
+{
+    // u = 0.875 at every vertex of a 64-column texture: column 56 along every edge.
+    d.device->SetTexture(0, indexTexture(d, 64, 4, false));
+    d.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    d.device->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_WIREFRAME);
+    for (const WholeCase& c : wholeCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ScreenVertex> strip;
+        for (int i = 0; i < 3; ++i)
+            strip.push_back({c.x[i], c.y[i], 0.5f, c.rhw[i], 0xFFFFFFFF, 0, 0.875f, 0.29f * i + 0.1f});
+        d.fillFrame(marker());
+        d.draw(strip);
+        int drawn = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                if (d.pixel(x, y) == marker())
+                    continue;
+                ++drawn;
+                ASSERT_EQ(d.pixel(x, y), 56) << x << "," << y;
+            }
+        EXPECT_GT(drawn, 15);
+    }
+}
+
+TEST_P(Raster, SweepOfWholeTexturePositionsHitsEachTexelAtItsStartColumn)
+{
+    // Columns 0 to 256 of a strip carry u = x / 64, so u runs 0 to 4 over four repeats of a
+    // 64-texel row; rhw falls from top to bottom. Pixel column x lies on its triangle's left
+    // edge, where the position is exactly x texels: it shows texel x mod 64, never the one before.
+    d.device->SetTexture(0, indexTexture(d, 64, 4, false));
+    d.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    for (const float bottomRhw : {0.25f, 0.031f, 0.9f}) {
+        SCOPED_TRACE(bottomRhw);
+        std::vector<ScreenVertex> strip;
+        for (int x = 0; x <= 256; ++x) {
+            const float u = static_cast<float>(x) / 64.0f;
+            strip.push_back({static_cast<float>(x) + 20.0f, 200.0f, 0.5f, bottomRhw, 0xFFFFFFFF, 0, u, 0.5f});
+            strip.push_back({static_cast<float>(x) + 20.0f, 3.0f, 0.5f, 1.0f, 0xFFFFFFFF, 0, u, 0.5f});
+        }
+        d.fillFrame(marker());
+        d.draw(strip);
+        for (int y = 3; y < 200; ++y)
+            for (int x = 0; x < 256; ++x)
+                ASSERT_EQ(d.pixel(x + 20, y), x % 64) << x << "," << y;
     }
 }
 

@@ -1,13 +1,18 @@
-// vesk-capture end to end: the show's frames, frames.csv and the soundtrack on a test pack.
+// vesk-capture end to end: the show's frames, frames.csv and the soundtrack on a test pack;
+// videos, streams and contact sheets checked with ffmpeg and ImageMagick.
 #include "assets/image16.h"
 #include "display/pixels.h"
 #include "segments/show_random.h"
 #include "tests/support/processes.h"
 #include "tests/support/show_harness.h"
+#include "tests/support/test_pack.h"
+#include "tools/capture/capture_writer.h"
+#include "tools/common/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.hpp>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -55,12 +60,48 @@ std::vector<uint16_t> readRaw(const std::string& path)
     return pixels;
 }
 
+// A raw frame file widened to 8-bit R, G, B as every other output shows it.
+std::vector<uint8_t> widenedRaw(const std::string& path)
+{
+    const std::string bytes = readFile(path);
+    if (bytes.size() != 320u * 240u * 2)
+        return {};
+    return widenFrame({reinterpret_cast<const uint8_t*>(bytes.data()), 320, 240, 640, platform::ScreenFormat::RGB565});
+}
+
+// The 320x240 frames that `video` holds at `scale`, decoded by ffmpeg to R, G, B, each
+// compared with its raw frame pixel by pixel; every channel within `tolerance`.
+void expectFramesOf(const std::string& decoded, int scale, const std::vector<CsvRow>& rows, const std::string& rawDir,
+                    int tolerance)
+{
+    const std::string video = readFile(decoded);
+    const size_t frameBytes = 320u * 240u * 3 * scale * scale;
+    ASSERT_EQ(video.size(), frameBytes * rows.size());
+    for (size_t f = 0; f < rows.size(); ++f) {
+        const std::vector<uint8_t> raw = widenedRaw(rawDir + "/" + rows[f].file);
+        ASSERT_FALSE(raw.empty()) << rows[f].file;
+        const auto* frame = reinterpret_cast<const uint8_t*>(video.data()) + f * frameBytes;
+        for (size_t i = 0; i < frameBytes; ++i) {
+            const size_t pixel = i / 3, x = pixel % (320u * scale), y = pixel / (320u * scale);
+            const int expected = raw[((y / scale) * 320 + x / scale) * 3 + i % 3];
+            ASSERT_LE(std::abs(frame[i] - expected), tolerance) << "frame " << f + 1 << " byte " << i;
+        }
+    }
+}
+
 class Capture : public testing::Test {
 protected:
     void SetUp() override
     {
         writeShowData(".", {{"MIRE.JPG", rgbJpeg(320, 240, gradientPicture(320, 240), 80)}}, false);
     }
+    ScratchDirectory folder {currentTestName()};
+};
+
+// The stand-in data with its soundtrack, so that there is sound to lose.
+class CaptureWithSound : public testing::Test {
+protected:
+    void SetUp() override { writeShowData("."); }
     ScratchDirectory folder {currentTestName()};
 };
 
@@ -210,9 +251,165 @@ TEST(CaptureSound, TheSoundtrackIsTheModuleSampleForSampleOnEveryRun)
 
 TEST_F(Capture, RejectsBadOptions)
 {
-    for (const char* options : {"--fps 0", "--format 888", "--at 1,x", "--every", "--bogus 1"}) {
+    for (const char* options : {"--fps 0", "--format 888", "--at 1,x", "--every", "--bogus 1", "--video show.avi",
+                                "--scale 0", "--scale 17", "--sheet sheet.png"}) {
         std::string log;
         EXPECT_EQ(runCommand(capture + " " + options, &log), 2) << options;
         EXPECT_NE(log.find("usage"), std::string::npos) << options;
+    }
+}
+
+TEST_F(CaptureWithSound, WithoutTheWavTheFramesAndTheirListAreTheSame)
+{
+    ASSERT_EQ(runCommand(capture + " --seconds 12 --every 37 --raw --out silent"), 0);
+    ASSERT_EQ(runCommand(capture + " --seconds 12 --every 37 --raw --out heard --wav heard.wav"), 0);
+    const std::string wav = readFile("heard.wav");
+    ASSERT_GT(wav.size(), 44u + 11 * 44100 * 4);
+    EXPECT_NE(wav.find_first_not_of('\0', 44), std::string::npos);  // the module played
+    size_t compared = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("silent")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(readFile("silent/" + name), readFile("heard/" + name)) << name;
+        ++compared;
+    }
+    EXPECT_GT(compared, 15u);
+}
+
+TEST_F(CaptureWithSound, LosslessVideosHoldTheRawFramesAndTheSound)
+{
+    struct Case {
+        const char* file;
+        const char* options;
+        int scale;
+        bool losslessSound;
+    };
+    for (const Case& c : {Case {"show.mkv", "", 2, true}, Case {"show.mp4", "--lossless", 1, false},
+                          Case {"show.webm", "--lossless", 1, false}}) {
+        const std::string out = std::string("frames-") + c.file;
+        std::string log;
+        ASSERT_EQ(runCommand(capture + " --seconds 2 --every 1 --raw --wav sound.wav --out " + out + " --video " + c.file +
+                                 " --scale " + std::to_string(c.scale) + " " + c.options,
+                             &log),
+                  0)
+            << log;
+        std::string header;
+        const std::vector<CsvRow> rows = readCsv(out + "/frames.csv", &header);
+        ASSERT_EQ(rows.size(), 120u);
+        ASSERT_EQ(runCommand(std::string("ffmpeg -v error -y -i ") + c.file + " -map 0:v -fps_mode passthrough -f rawvideo -pix_fmt rgb24 decoded.rgb"),
+                  0);
+        expectFramesOf("decoded.rgb", c.scale, rows, out, 0);
+        if (c.losslessSound) {
+            ASSERT_EQ(runCommand(std::string("ffmpeg -v error -y -i ") + c.file + " -map 0:a -f s16le decoded.pcm"), 0);
+            const std::string wav = readFile("sound.wav");
+            ASSERT_EQ(wav.size(), 44u + 2 * 44100 * 4);
+            EXPECT_NE(wav.find_first_not_of('\0', 44), std::string::npos);
+            EXPECT_TRUE(readFile("decoded.pcm") == wav.substr(44)) << c.file;
+        }
+    }
+}
+
+TEST_F(Capture, SharedVideosHoldOneStreamOfEachAtTheCaptureRate)
+{
+    for (const char* file : {"show.mp4", "show.webm"}) {
+        std::string log;
+        ASSERT_EQ(runCommand(capture + " --seconds 2 --fps 30 --scale 1 --video " + file, &log), 0) << log;
+        EXPECT_NE(log.find("60 frames"), std::string::npos) << log;  // the summary line
+        std::string streams;
+        ASSERT_EQ(runCommand(std::string("ffprobe -v error -show_entries stream=codec_type,r_frame_rate -of csv=p=0 ") + file,
+                             &streams),
+                  0);
+        EXPECT_EQ(streams, "video,30/1\naudio,0/0\n") << file;
+        std::string duration;
+        ASSERT_EQ(runCommand(std::string("ffprobe -v error -show_entries format=duration -of csv=p=0 ") + file, &duration),
+                  0);
+        EXPECT_NEAR(std::strtod(duration.c_str(), nullptr), 2.0, 1.0 / 30) << file;
+    }
+}
+
+TEST_F(Capture, ShowsProgressOnATerminalAndASummaryAlways)
+{
+    const std::string command = capture + " --seconds 2 --fps 30";
+    std::string piped, terminal;
+    ASSERT_EQ(runCommand(command, &piped), 0);
+    // script(1) runs the capture on a pseudo-terminal.
+    ASSERT_EQ(runCommand("script -qec '" + command + "' /dev/null", &terminal), 0);
+    EXPECT_EQ(piped.find("frame 1 of 60,"), std::string::npos) << piped;
+    EXPECT_NE(terminal.find("frame 1 of 60,"), std::string::npos) << terminal;
+    for (const std::string& log : {piped, terminal})
+        EXPECT_NE(log.find("vesk-capture: 60 frames at 30 fps in "), std::string::npos) << log;
+}
+
+TEST_F(Capture, StreamsEveryFrameAsYuv444)
+{
+    ASSERT_EQ(runCommand("(" + capture + " --seconds 1 --scale 2 --every 1 --raw --y4m - 2>log) > stream.y4m"), 0);
+    ASSERT_EQ(runCommand(capture + " --seconds 1 --scale 2 --out again --y4m stream-file.y4m"), 0);
+    const std::string stream = readFile("stream.y4m");
+    EXPECT_TRUE(stream == readFile("stream-file.y4m"));
+    const std::string header = "YUV4MPEG2 W640 H480 F60:1 Ip A1:1 C444\n";
+    ASSERT_EQ(stream.substr(0, header.size()), header);
+    const size_t frameBytes = 6 + 640u * 480u * 3;
+    std::string csvHeader;
+    const std::vector<CsvRow> rows = readCsv("capture/frames.csv", &csvHeader);
+    ASSERT_EQ(rows.size(), 60u);
+    ASSERT_EQ(stream.size(), header.size() + rows.size() * frameBytes);
+    for (size_t f = 0; f < rows.size(); ++f)
+        ASSERT_EQ(stream.substr(header.size() + f * frameBytes, 6), "FRAME\n") << f;
+    // Another reader turns it back into the frames, within the studio range's rounding.
+    ASSERT_EQ(runCommand("ffmpeg -v error -y -i stream.y4m -fps_mode passthrough -f rawvideo -pix_fmt rgb24 decoded.rgb"), 0);
+    expectFramesOf("decoded.rgb", 2, rows, "capture", 3);
+}
+
+TEST_F(Capture, WithoutFfmpegNothingIsWritten)
+{
+    // A PATH without ffmpeg, and one whose ffmpeg starts the file, then fails.
+    std::filesystem::create_directory("broken");
+    std::ofstream("broken/ffmpeg") << "#!/bin/sh\nfor last; do :; done\necho part > \"${last#file:}\"\nexit 1\n";
+    std::filesystem::permissions("broken/ffmpeg", std::filesystem::perms::owner_all);
+    struct Case {
+        std::string path;
+        const char* message;
+        bool folderLeft;
+    };
+    for (const Case& c : {Case {"/nonexistent", "ffmpeg was not found on PATH", false},
+                          Case {std::filesystem::absolute("broken").string() + ":/usr/bin:/bin", "ffmpeg could not make", true}}) {
+        std::string log;
+        EXPECT_EQ(runCommand("PATH=" + c.path + " " + capture + " --seconds 3 --video show.mkv", &log), 1) << c.path;
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_FALSE(std::filesystem::exists("show.mkv")) << c.path;
+        EXPECT_EQ(std::filesystem::exists("capture"), c.folderLeft) << c.path;
+        std::filesystem::remove_all("capture");
+    }
+}
+
+TEST_F(Capture, ContactSheetSizeFollowsItsFrameCount)
+{
+    struct Case {
+        const char* at;
+        int width, height;
+    };
+    // Four frames a row, each 320x240 under an 18-pixel label, 8 pixels apart.
+    for (const Case& c : {Case {"0", 336, 274}, Case {"0,1,2", 992, 274}, Case {"0,1,2,3", 1320, 274},
+                          Case {"0,1,2,3,4", 1320, 540}, Case {"0,1,2,3,4,5,6,7,8", 1320, 806}}) {
+        std::string log;
+        ASSERT_EQ(runCommand(capture + " --seconds 9 --raw --sheet sheet.png --at " + c.at, &log), 0) << log;
+        const std::vector<uint8_t> sheet = decodeWithImageMagick("sheet.png");
+        ASSERT_EQ(sheet.size(), static_cast<size_t>(c.width) * c.height * 3) << c.at;
+        const std::string png = readFile("sheet.png");
+        const auto big = [&](size_t at) {
+            return static_cast<int>(static_cast<uint8_t>(png[at]) << 24 | static_cast<uint8_t>(png[at + 1]) << 16 |
+                                    static_cast<uint8_t>(png[at + 2]) << 8 | static_cast<uint8_t>(png[at + 3]));
+        };
+        EXPECT_EQ(big(16), c.width) << c.at;
+        EXPECT_EQ(big(20), c.height) << c.at;
+        // The first tile is the first frame itself; its label is drawn below it.
+        const std::vector<uint8_t> first = widenedRaw("capture/frame-000001.rgb16");
+        ASSERT_FALSE(first.empty());
+        for (int y = 0; y < 240; ++y)
+            ASSERT_TRUE(std::equal(first.begin() + y * 960, first.begin() + (y + 1) * 960,
+                                   sheet.begin() + ((8 + y) * c.width + 8) * 3))
+                << c.at << " row " << y;
+        const auto label = sheet.begin() + (248 * c.width + 8) * 3;
+        EXPECT_TRUE(std::any_of(label, label + 18 * c.width * 3, [](uint8_t v) { return v > 0x80; })) << c.at;
+        std::filesystem::remove_all("capture");
     }
 }

@@ -3,25 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Decodes with ImageMagick, an independent reader, to raw RGB bytes.
-std::vector<uint8_t> decodeWithImageMagick(const std::string& path)
-{
-    std::vector<uint8_t> rgb;
-    FILE* pipe = popen(("convert " + path + " -depth 8 rgb:- 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return rgb;
-    int c;
-    while ((c = std::fgetc(pipe)) != EOF)
-        rgb.push_back(static_cast<uint8_t>(c));
-    pclose(pipe);
-    return rgb;
-}
 
 TEST(PngWriter, WritesPicturesThatAnotherReaderDecodesExactly)
 {

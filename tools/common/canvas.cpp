@@ -1,4 +1,4 @@
-#include "tools/makedata/canvas.h"
+#include "tools/common/canvas.h"
 
 #include <algorithm>
 #include <cmath>

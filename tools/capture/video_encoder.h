@@ -1,0 +1,60 @@
+// A video file made by ffmpeg from frames and sound fed through two pipes while the show
+// renders: nothing but the finished file touches the disk.
+#pragma once
+
+#include "platform/backend.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Which kinds of video file the encoder makes, by the file name's ending.
+bool isVideoFileName(const std::string& path);
+
+// ffmpeg's arguments after the program name: rgb24 frames of width x height at `fps` on
+// standard input, 44.1 kHz 16-bit stereo on descriptor 3, the container and codecs chosen
+// by the file's extension (.mkv lossless; `lossless` makes .mp4 and .webm so too).
+std::vector<std::string> ffmpegArguments(const std::string& path, int width, int height, int fps, bool lossless);
+
+class VideoEncoder {
+public:
+    ~VideoEncoder();
+
+    // Starts ffmpeg from PATH for frames of width x height shown `scale` times as large;
+    // false with a message when it cannot.
+    bool start(const std::string& path, int width, int height, int scale, int fps, bool lossless, std::string& error);
+    bool running() const { return process > 0; }
+    // Takes the sound that comes before the next frame.
+    void sound(const int16_t* samples, size_t frames);
+    // Takes one frame. ffmpeg reads its two pipes in its own order, so a frame may wait in
+    // memory, half a second at most, while ffmpeg asks for the sound first. False once
+    // ffmpeg has stopped taking data.
+    bool frame(const platform::FrameView& frame);
+    // Hands over what waits, ends both streams and waits for ffmpeg; on any failure the
+    // file is removed.
+    bool finish(std::string& error);
+
+private:
+    // Writes what the pipes take; waits for them while `lead` frames wait, or with `drain`
+    // until everything is written.
+    void pump(bool drain);
+    void closePipes();
+
+    std::string path;
+    pid_t process = -1;
+    int videoPipe = -1;
+    int audioPipe = -1;
+    bool failed = false;
+    int width = 0, height = 0, scale = 1;
+    size_t lead = 2;
+    std::deque<std::vector<uint8_t>> waiting;  // 16-bit frames, tight rows
+    std::vector<std::vector<uint8_t>> spare;
+    platform::ScreenFormat format = platform::ScreenFormat::RGB565;
+    std::vector<uint8_t> sending;  // the scaled R, G, B frame in the pipe
+    size_t sent = 0;
+    std::vector<uint8_t> samples;  // little-endian, as the pipe takes them
+    size_t samplesSent = 0;
+};
