@@ -88,8 +88,9 @@ class Checks:
 
 
 def shows_frame(checks, browser, expected, what):
-    # The test card holds for 8 s, so any moment from the first frames to then shows it.
-    checks.expect(browser.wait_for("veskViewer.state === 'playing' && veskViewer.page.frames >= 30"),
+    # About a second in (the display's rate is 60 Hz or so); the test card holds for 8 s, so
+    # the moment need not be exact.
+    checks.expect(browser.wait_for("veskViewer.state === 'playing' && veskViewer.page.frames >= 60"),
                   what + ": the show is playing", browser.evaluate("veskViewer.state"))
     differing = differing_pixels(canvas_frame(browser), expected)
     checks.expect(not differing, what + ": the canvas equals vesk-capture's frame at 1.0 s",
