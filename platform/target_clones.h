@@ -1,6 +1,7 @@
-// VESK_AVX2_CLONES builds a function twice, for AVX2 and for the baseline, and picks one when
-// the program loads. GCC clones function templates too; clang clones only plain functions, so
-// with clang (the fuzz build) and off x86-64 the templates keep their one baseline build.
+// Hot loops built twice on x86-64, for AVX2 and for any processor, the loader choosing one;
+// elsewhere (WebAssembly among them) they are built once for the target. GCC clones function
+// templates too; clang clones only plain functions, so a clang build (the fuzz build) keeps
+// the one baseline build throughout.
 #pragma once
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
