@@ -143,14 +143,28 @@ private:
     pid_t server;
 };
 
+// veskviewer under `x` with `environment` and `arguments`, its output in viewer.out and
+// viewer.log. Leak checking is off: SDL's X and D-Bus libraries keep memory to the end.
+pid_t startViewer(const Xvfb& x, const std::string& environment, const std::string& arguments)
+{
+    return startCommand("env " + environment + " DISPLAY=" + x.display + " ASAN_OPTIONS=detect_leaks=0 " + bin +
+                        "/veskviewer " + arguments + " >viewer.out 2>viewer.log");
+}
+
 // The viewer with SDL's disk driver pausing only a millisecond between blocks, so that the
-// sound thread renders most of the time and any exit races it; leak checking off as above.
-pid_t startViewer(const Xvfb& x)
+// sound thread renders most of the time and any exit races it.
+pid_t startRacingViewer(const Xvfb& x)
 {
     std::filesystem::remove("audio.raw");
-    return startCommand("env DISPLAY=" + x.display +
-                        " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw SDL_DISKAUDIODELAY=1"
-                        " ASAN_OPTIONS=detect_leaks=0 " + bin + "/veskviewer 2>viewer.log");
+    return startViewer(x, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw SDL_DISKAUDIODELAY=1", "");
+}
+
+// A test card in the working directory, and its first frame as vesk-capture writes it.
+std::string testCardFirstFrame()
+{
+    writeShowData(".", {{"MIRE.JPG", rgbJpeg(320, 240, gradientPicture(320, 240), 80)}});
+    EXPECT_EQ(runCommand(bin + "/vesk-capture --seconds 0.5 --at 0 --raw --out first"), 0);
+    return readFile("first/frame-000001.rgb16");
 }
 
 // Sound reaches the disk driver once the display is built and the show set up.
@@ -173,17 +187,12 @@ constexpr int exitRuns = 12;
 TEST(Window, ShowsTheTestCardAndEndsOnEscape)
 {
     ScratchDirectory folder(currentTestName());
-    writeShowData(".", {{"MIRE.JPG", rgbJpeg(320, 240, gradientPicture(320, 240), 80)}});
-    ASSERT_EQ(runCommand(bin + "/vesk-capture --seconds 0.5 --at 0 --raw --out first"), 0);
-    const std::string first = readFile("first/frame-000001.rgb16");
+    const std::string first = testCardFirstFrame();
     ASSERT_EQ(first.size(), 320u * 240u * 2u);
 
     Xvfb x;
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
-    // Leak checking is off for the viewer: SDL's X and D-Bus libraries keep memory to the end.
-    const pid_t viewer = startCommand("env DISPLAY=" + x.display +
-                                      " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw ASAN_OPTIONS=detect_leaks=0 " + bin +
-                                      "/veskviewer 2>viewer.log");
+    const pid_t viewer = startViewer(x, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw", "");
     const std::string window = x.showWindow();
     ASSERT_FALSE(window.empty()) << readFile("viewer.log");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // well inside the test card's 8 s
@@ -209,16 +218,12 @@ TEST(Window, ShowsTheTestCardAndEndsOnEscape)
 TEST(Window, ASessionInAWindowGoesFullScreenAndBackSavesTheFrameAndEndsOnEscape)
 {
     ScratchDirectory folder(currentTestName());
-    writeShowData(".", {{"MIRE.JPG", rgbJpeg(320, 240, gradientPicture(320, 240), 80)}});
-    ASSERT_EQ(runCommand(bin + "/vesk-capture --seconds 0.5 --at 0 --raw --out first"), 0);
-    const std::string first = readFile("first/frame-000001.rgb16");
+    const std::string first = testCardFirstFrame();
     ASSERT_EQ(first.size(), 320u * 240u * 2u);
 
     Xvfb x;
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
-    const pid_t viewer = startCommand("env DISPLAY=" + x.display +
-                                      " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + bin +
-                                      "/veskviewer --window --scale 2 >viewer.out 2>viewer.log");
+    const pid_t viewer = startViewer(x, "SDL_AUDIODRIVER=dummy", "--window --scale 2");
     const std::string window = x.showWindow();
     ASSERT_FALSE(window.empty()) << readFile("viewer.log");
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -269,8 +274,7 @@ TEST(Window, ASignalEndsTheShowWithStatusZero)
     Xvfb x;
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     for (int signal : {SIGINT, SIGTERM}) {
-        const pid_t viewer = startCommand("env DISPLAY=" + x.display + " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
-                                          bin + "/veskviewer --window 2>viewer.log");
+        const pid_t viewer = startViewer(x, "SDL_AUDIODRIVER=dummy", "--window");
         ASSERT_FALSE(x.showWindow().empty()) << readFile("viewer.log");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         kill(viewer, signal);
@@ -361,8 +365,7 @@ namespace {
 // has appeared and Escape was pressed, or its status when it ends without a window.
 int playAndEscape(const Xvfb& x, const std::string& environment, const std::string& arguments)
 {
-    const pid_t viewer = startCommand("env " + environment + " DISPLAY=" + x.display + " ASAN_OPTIONS=detect_leaks=0 " +
-                                      bin + "/veskviewer --window " + arguments + " >viewer.out 2>viewer.log");
+    const pid_t viewer = startViewer(x, environment, "--window " + arguments);
     std::string window;
     for (int i = 0; i < 200 && window.empty(); ++i) {
         int status = 0;
@@ -442,7 +445,7 @@ TEST(Window, AFatalPictureErrorStopsTheSoundBeforeTheProcessEnds)
     Xvfb x;
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     for (int run = 0; run < exitRuns; ++run) {
-        const pid_t viewer = startViewer(x);
+        const pid_t viewer = startRacingViewer(x);
         EXPECT_EQ(waitForExit(viewer, 60.0), 1) << "run " << run << "\n" << readFile("viewer.log");
         const std::string log = readFile("viewer.log");
         EXPECT_NE(log.find("JPEG"), std::string::npos) << log;  // the library's message
@@ -457,7 +460,7 @@ TEST(Window, ALostDisplayStopsTheSoundBeforeTheProcessEnds)
     for (int run = 0; run < exitRuns; ++run) {
         Xvfb x;
         ASSERT_TRUE(x.ready()) << "Xvfb did not start";
-        const pid_t viewer = startViewer(x);
+        const pid_t viewer = startRacingViewer(x);
         const bool playing = waitForSound();
         if (playing) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the music playing
