@@ -259,7 +259,7 @@ void Rasterizer::Context::setSteps(const double* delta)
         at.dcolour[i] = static_cast<float>(delta[3 + i]);
 }
 
-const SpanAttributes& Rasterizer::Context::startAt(const double* value)
+[[gnu::always_inline]] inline const SpanAttributes& Rasterizer::Context::startAt(const double* value)
 {
     SpanAttributes& at = spanAttributes;
     if (perspective) {
@@ -284,7 +284,6 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
         value[k] = planes[k](fromX0, fromY0);
     const SpanAttributes& at = startAt(value);
     const int count = xr - xl;
-    flush();
     uint16_t* const pixels = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + xl;
     const uint8_t* const factors = ditherRows[y & 3].data() + xl;
     if (texelRow && at.dt == 0) {
@@ -383,6 +382,8 @@ void Rasterizer::triangle(const Vertex& a, const Vertex& b, const Vertex& c)
 
     const bool perspective = !(a.rhw == b.rhw && b.rhw == c.rhw);
     const ShadeRoutine routine = cx.prepare(a, b, c, perspective);
+    // Spans are written at once, after the line pixels gathered so far.
+    cx.flush();
 
     // Attribute planes from the snapped positions.
     double attr[3][attributeCount];
