@@ -280,7 +280,10 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
 {
     double value[attributeCount];
     const double fromX0 = xl - x0, fromY0 = y - y0;
-    for (int k = 0; k < planeCount; ++k)
+    // Texel coordinates and w in a fixed count, which unrolls; colours only for Gouraud.
+    for (int k = 0; k < 3; ++k)
+        value[k] = planes[k](fromX0, fromY0);
+    for (int k = 3; k < planeCount; ++k)
         value[k] = planes[k](fromX0, fromY0);
     const SpanAttributes& at = startAt(value);
     const int count = xr - xl;
