@@ -139,9 +139,11 @@ struct Rasterizer::Context {
         ShadeRoutine spans[2];  // affine, perspective
         WriteRoutine write;
         TexelRowRoutine texelRow;  // null unless the source is raw texels
+        bool passesThrough;
     };
     std::array<Routines, 3> routines {};
     WriteRoutine write = nullptr;  // of the primitive in hand
+    bool direct = false;  // its shaded pixels are the target's, stored as they are made
     TexelRowRoutine texelRow = nullptr;  // of the affine triangle in hand, where it has one
     // For spans drawn in one pass, the texel column of each screen column x over the triangle
     // in hand, where its texture positions depend on x alone: stepped from its first span and
@@ -207,7 +209,8 @@ void Rasterizer::begin(const Target& target, const Scissor& scissor, const Pixel
         const Source source = sourceFor(state.texture, colour);
         c.routines[mode] = {{shadeRoutine(state.texture, false, colour, source),
                              shadeRoutine(state.texture, true, colour, source)},
-                            writeRoutine(state, target.is565, source), texelRowRoutine(state, target.is565, source)};
+                            writeRoutine(state, target.is565, source), texelRowRoutine(state, target.is565, source),
+                            passesThrough(state.blend, target.is565, source)};
     }
     c.reserve(target.width);
 }
@@ -239,6 +242,7 @@ ShadeRoutine Rasterizer::Context::prepare(const Vertex& a, const Vertex& b, cons
     if (chosen.write != write)
         flush();
     write = chosen.write;
+    direct = chosen.passesThrough;
     texelRow = perspective ? nullptr : chosen.texelRow;
     columnsFrom = columnsTo = 0;
     return chosen.spans[perspective];
@@ -454,7 +458,8 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
     if (pixels <= 0 || minorLow >= minorHigh)
         return;
     // The line's pixels are shaded as one run whose attributes step along it, perspective-
-    // correct like a triangle's, then gathered at their places.
+    // correct like a triangle's, then stored at their places where they are the target's
+    // pixels already, else gathered for the write pass.
     const ShadeRoutine routine = cx.prepare(from, from, to, true);
     double a[attributeCount], b[attributeCount];
     attributesOf(from, cx.state.texture, true, cx.planeCount, a);
@@ -486,6 +491,17 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
         ptrdiff_t* const offsets = cx.batchOffsets.data() + cx.batched;
         double* const rounded = cx.lineMinors.data();
         roundedMinors(rounded, chunk, major0, direction, start, length, minorStart, minorLength);
+        if (cx.direct) {
+            for (int i = 0; i < chunk; ++i) {
+                if (rounded[i] >= minorLow && rounded[i] < minorHigh) {
+                    const int major = major0 + i * direction, minor = static_cast<int>(rounded[i]);
+                    const int px = xMajor ? major : minor, py = xMajor ? minor : major;
+                    frame[py * pitch + px] = static_cast<uint16_t>(shaded[i]);
+                }
+            }
+            done += chunk;
+            continue;
+        }
         // Every pixel is written at the next place, which only those inside the scissor take
         // (the others at its edge, a pixel of the target).
         int kept = 0;
