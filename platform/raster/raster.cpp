@@ -492,13 +492,13 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
         double* const rounded = cx.lineMinors.data();
         roundedMinors(rounded, chunk, major0, direction, start, length, minorStart, minorLength);
         if (cx.direct) {
-            for (int i = 0; i < chunk; ++i) {
-                if (rounded[i] >= minorLow && rounded[i] < minorHigh) {
-                    const int major = major0 + i * direction, minor = static_cast<int>(rounded[i]);
-                    const int px = xMajor ? major : minor, py = xMajor ? minor : major;
-                    frame[py * pitch + px] = static_cast<uint16_t>(shaded[i]);
-                }
-            }
+            // Through the target by its steps along the line's two axes.
+            const ptrdiff_t majorStep = xMajor ? 1 : pitch, minorStep = xMajor ? pitch : 1;
+            uint16_t* const first = frame + major0 * majorStep;
+            const ptrdiff_t step = direction * majorStep;
+            for (int i = 0; i < chunk; ++i)
+                if (rounded[i] >= minorLow && rounded[i] < minorHigh)
+                    first[i * step + static_cast<int>(rounded[i]) * minorStep] = static_cast<uint16_t>(shaded[i]);
             done += chunk;
             continue;
         }
