@@ -72,30 +72,32 @@ int64_t toFixed(double texels) { return floorToInt(bounded(texels + texelBias, t
 
 int64_t stepToFixed(double step) { return roundToInt(bounded(step, stepLimit) * 4294967296.0); }
 
-// The x where an edge crosses successive pixel-centre rows, kept as an exact fraction so that
-// ceil(x), the first pixel right of it, is the same for both triangles sharing the edge.
+// The first pixel right of where an edge crosses successive pixel-centre rows, ceil(num /
+// den), kept exact with its remainder x den - num in [0, den) so that it is the same for both
+// triangles sharing the edge.
 struct Edge {
-    int64_t q, r, stepQ, stepR, den;
+    int64_t x, r, stepQ, stepR, den;
 
     void start(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int row)
     {
         den = (yb - ya) * one;
         const double inverse = 1.0 / static_cast<double>(den);
         const int64_t num = xa * (yb - ya) + (row * one - ya) * (xb - xa);
-        q = floorDiv(num, den, inverse);
-        r = num - q * den;
+        const int64_t q = floorDiv(num, den, inverse), below = num - q * den;
+        x = q + (below > 0);
+        r = below > 0 ? den - below : 0;
         const int64_t numStep = one * (xb - xa);
         stepQ = floorDiv(numStep, den, inverse);
         stepR = numStep - stepQ * den;
     }
-    int ceilX() const { return static_cast<int>(q + (r > 0 ? 1 : 0)); }
-    // Without a branch: whether the remainder carries is as good as random from row to row.
+    int ceilX() const { return static_cast<int>(x); }
+    // Without a branch: whether the remainder borrows is as good as random from row to row.
     void next()
     {
-        r += stepR;
-        const int64_t carry = r >= den;
-        q += stepQ + carry;
-        r -= den & -carry;
+        r -= stepR;
+        const int64_t borrow = r < 0;
+        x += stepQ + borrow;
+        r += den & -borrow;
     }
 };
 
