@@ -2,6 +2,7 @@
 
 #include "assets/jpeg_decode.h"
 #include "display/pixels.h"
+#include "platform/target_clones.h"
 #include "platform/win32.h"
 
 #include <cstdlib>
@@ -20,7 +21,7 @@ void packRow(const JSAMPLE* samples, Image16* pixels, uint32_t width, SampleOffs
 // A row in the four-byte layout, eight pixels a step: the same packing on the pixel's word
 // (padding, red, green, blue from its low byte up), the screen layout a constant.
 template <bool is565>
-[[gnu::target_clones("avx2", "default")]] void packXrgbRow(const JSAMPLE* samples, Image16* pixels, uint32_t width)
+VESK_AVX2_CLONES void packXrgbRow(const JSAMPLE* samples, Image16* pixels, uint32_t width)
 {
     using Words = uint32_t __attribute__((vector_size(32)));
     using Pixels = uint16_t __attribute__((vector_size(16)));

@@ -5,7 +5,8 @@
 #   capture  building vesk-capture and the stand-in data, making videos (ffmpeg) and the
 #            README's contact sheet (ImageMagick)
 #   bench    the processor-use script (an X server without a screen)
-# usage: scripts/install-deps.sh play|test|capture|bench
+#   web      building the browser version and testing it in headless Chromium
+# usage: scripts/install-deps.sh play|test|capture|bench|web
 set -euo pipefail
 play=(
   build-essential cmake pkg-config
@@ -26,8 +27,9 @@ case "${1:-}" in
     ;;
   capture) packages=("${play[@]}" ffmpeg imagemagick) ;;
   bench) packages=(xvfb x11-utils) ;;
+  web) packages=("${play[@]}" emscripten node-acorn chromium python3 patch) ;;
   *)
-    echo "usage: scripts/install-deps.sh play|test|capture|bench" >&2
+    echo "usage: scripts/install-deps.sh play|test|capture|bench|web" >&2
     exit 2
     ;;
 esac

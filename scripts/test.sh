@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything (normal and sanitizer builds) and runs every test; the device tests run
-# once more on the portable span routines.
+# Builds everything (normal, sanitizer and browser builds) and runs every test; the device
+# tests run once more on the portable span routines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -15,3 +15,7 @@ build-portable/bin/d3d_device_tests --gtest_brief=1
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+# The browser version, and the page in headless Chromium; its libraries come from a cache
+# outside the clone (VESK_WEB_CACHE, else ~/.cache/veskviewer-web), built on first use.
+VESK_HOST_BIN="$PWD/build/bin" scripts/web.sh --build-only
+ctest --test-dir build-web --output-on-failure

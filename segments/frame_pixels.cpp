@@ -1,5 +1,7 @@
 #include "segments/frame_pixels.h"
 
+#include "platform/target_clones.h"
+
 #include <cstring>
 
 constexpr int frameWidth = 320;
@@ -29,10 +31,10 @@ void splitPlanes(const Image16* picture, const Display& display, uint8_t* red, u
 // One row in 16-bit lanes: every product fits (255 x 255 < 65536) and the screen layout is
 // a constant, so the loop vectorises.
 template <Fade fade, bool is565>
-[[gnu::target_clones("avx2", "default")]] static void fadeRow(uint16_t* __restrict target,
-                                                              const uint8_t* __restrict red,
-                                                              const uint8_t* __restrict green,
-                                                              const uint8_t* __restrict blue, uint16_t level)
+VESK_AVX2_CLONES static void fadeRow(uint16_t* __restrict target,
+                                     const uint8_t* __restrict red,
+                                     const uint8_t* __restrict green,
+                                     const uint8_t* __restrict blue, uint16_t level)
 {
     constexpr PixelShifts s = pixelShifts(is565);
     for (int x = 0; x < frameWidth; ++x) {

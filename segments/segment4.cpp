@@ -2,6 +2,7 @@
 
 #include "assets/texture.h"
 #include "display/pixels.h"
+#include "platform/target_clones.h"
 #include "render/render.h"
 #include "scene3ds/load.h"
 #include "segments/frame_pixels.h"
@@ -169,7 +170,7 @@ void Segment4::drawCredits(float t)
 // One row of the credits area in 16-bit lanes, the screen layout a constant: every product
 // fits ((255 - c) x level < 65536), so the loop vectorises.
 template <bool is565>
-[[gnu::target_clones("avx2", "default")]] static void fadeCreditsRow(uint16_t* __restrict row, uint16_t level)
+VESK_AVX2_CLONES static void fadeCreditsRow(uint16_t* __restrict row, uint16_t level)
 {
     constexpr PixelShifts s = pixelShifts(is565);
     constexpr uint16_t white = static_cast<uint16_t>((s.greenMask << s.greenShift) + (0xF8 << s.redShift) + 0x1F);

@@ -10,14 +10,19 @@
 
 namespace {
 
-// Cores this process may run on (one when that cannot be told).
+// Cores this process may run on (one when that cannot be told, and in a browser, where the
+// show is built without threads).
 size_t usableCores()
 {
+#ifdef __EMSCRIPTEN__
+    return 1;
+#else
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) != 0)
         return 1;
     return static_cast<size_t>(std::max(CPU_COUNT(&set), 1));
+#endif
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/raster/pixel.h"
 #include "platform/raster/span.h"
+#include "platform/target_clones.h"
 
 #include <algorithm>
 #include <array>
@@ -341,9 +342,9 @@ void Rasterizer::Context::flush()
 
 // The minor coordinate of each pixel along a line, plus one half: its pixel is the floor. Apart
 // so that the divisions, which dominate, run in vector lanes.
-[[gnu::target_clones("avx2", "default")]] static void roundedMinors(double* out, int count, int major0, int direction,
-                                                                   double start, double length, double minorStart,
-                                                                   double minorLength)
+VESK_AVX2_CLONES static void roundedMinors(double* out, int count, int major0, int direction,
+                                           double start, double length, double minorStart,
+                                           double minorLength)
 {
     for (int i = 0; i < count; ++i)
         out[i] = minorStart + (major0 + i * direction - start) / length * minorLength + 0.5;

@@ -48,11 +48,11 @@ struct Still {
 
 }  // namespace
 
-DataSet makeDataSet(Fonts& fonts)
+DataSet makeDataSet(Fonts& fonts, const std::string& cardTitle)
 {
     DataSet data;
     const Still stills[] {
-        {"MIRE.JPG", drawTestCard, 92, true},
+        {"MIRE.JPG", [&](Fonts& f) { return drawTestCard(f, cardTitle); }, 92, true},
         {"TUBLOPIC.JPG", [](Fonts&) { return drawLandscape(); }, 90, false},
         {"MUR.JPG", drawWall, 75, false},
         {"PANNEAU.JPG", drawPanel, 92, true},
@@ -78,7 +78,7 @@ DataSet makeDataSet(Fonts& fonts)
     return data;
 }
 
-void writeDataSet(const std::string& folder, const std::string& sheet)
+void writeDataSet(const std::string& folder, const std::string& sheet, const std::string& cardTitle)
 {
     const auto write = [](const std::string& path, const std::vector<uint8_t>& bytes) {
         if (!writeFile(path, bytes))
@@ -86,7 +86,7 @@ void writeDataSet(const std::string& folder, const std::string& sheet)
     };
     // Loaded once: the pictures and the contact sheet's labels share them.
     Fonts fonts;
-    const DataSet data = makeDataSet(fonts);
+    const DataSet data = makeDataSet(fonts, cardTitle);
     // The stand-in data fills every row; buildPack refuses names outside the directory.
     if (data.pack.size() != PACK_ENTRY_COUNT)
         throw std::runtime_error("the pack needs exactly one entry per directory row");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/common/pack_writer.h"
+#include "tools/makedata/pictures.h"
 
 #include <cstdint>
 #include <string>
@@ -18,11 +19,10 @@ struct DataSet {
     std::vector<uint8_t> module;
 };
 
-struct Fonts;
-
-DataSet makeDataSet(Fonts& fonts);
+DataSet makeDataSet(Fonts& fonts, const std::string& cardTitle = DefaultCardTitle);
 
 // Writes the pack, the opacity map and the soundtrack into `folder`, creating it, and the
 // contact sheet when `sheet` names one. The pack appears last, complete. Throws with a
 // message on any failure.
-void writeDataSet(const std::string& folder, const std::string& sheet = "");
+void writeDataSet(const std::string& folder, const std::string& sheet = "",
+                  const std::string& cardTitle = DefaultCardTitle);

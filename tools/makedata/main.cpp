@@ -1,4 +1,4 @@
-// vesk-makedata [--sheet FILE.png] DIR: writes the stand-in show data into DIR.
+// vesk-makedata [--sheet FILE.png] [--title TEXT] DIR: writes the stand-in show data into DIR.
 #include "tools/common/command_line.h"
 #include "tools/makedata/dataset.h"
 
@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv)
 {
-    std::string sheet, folder;
+    std::string sheet, folder, title = DefaultCardTitle;
     const CommandLine line {
         "vesk-makedata",
         "DIR",
@@ -17,6 +17,11 @@ int main(int argc, char** argv)
             {"--sheet", "FILE.png", "also write a contact sheet of every picture",
              [&](const std::string& value) {
                  sheet = value;
+                 return true;
+             }},
+            {"--title", "TEXT", "put TEXT on the test card in place of its title",
+             [&](const std::string& value) {
+                 title = value;
                  return true;
              }},
         },
@@ -32,7 +37,7 @@ int main(int argc, char** argv)
     if (folder.empty())
         return usageError(line, "no folder given");
     try {
-        writeDataSet(folder, sheet);
+        writeDataSet(folder, sheet, title);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vesk-makedata: %s\n", e.what());
         return 1;

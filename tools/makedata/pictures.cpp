@@ -66,7 +66,7 @@ Colour hue(float h)
 
 }  // namespace
 
-Canvas drawTestCard(Fonts& fonts)
+Canvas drawTestCard(Fonts& fonts, const std::string& title)
 {
     Canvas card(320, 240, rgb(0x6A6A6A));
     // Grid of white lines, centred, with castellated edges like a broadcast card.
@@ -129,7 +129,7 @@ Canvas drawTestCard(Fonts& fonts)
         return std::fabs(std::hypot(p.x - centre.x, p.y - centre.y) - radius) - 1.2f;
     });
 
-    fonts.bold.draw(card, "VESK", 160, 41, {28, 1.25f, White, Align::Centre});
+    fonts.bold.draw(card, title, 160, 41, {28, 1.25f, White, Align::Centre});
     fonts.condensed.draw(card, "320 x 240  16 BIT", 160, 187, {15, 1, White, Align::Centre});
     return card;
 }

@@ -10,7 +10,10 @@ struct Fonts {
     Font condensed {"DejaVuSansCondensed-Bold.ttf"};
 };
 
-Canvas drawTestCard(Fonts& fonts);          // "MIRE.JPG", 320x240
+// The test card's title tells one made set from another at a glance.
+inline constexpr const char* DefaultCardTitle = "VESK";
+
+Canvas drawTestCard(Fonts& fonts, const std::string& title = DefaultCardTitle);  // "MIRE.JPG", 320x240
 Canvas drawLandscape();                     // "TUBLOPIC.JPG", 320x240 (landscape.cpp)
 Canvas drawWall(Fonts& fonts);              // "MUR.JPG", 320x240, rows 35 to 184 shown
 Canvas drawPanel(Fonts& fonts);             // "PANNEAU.JPG", 200x200 on white, rows 74 to 197

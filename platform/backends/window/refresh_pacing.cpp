@@ -1,7 +1,25 @@
 #include "platform/backends/window/refresh_pacing.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// In a browser the frame ends by handing control back until the browser's next animation
+// frame, which paces the show at the display's rate (ASYNCIFY keeps the loop as it is). The
+// page is told how long the show's own work took in between.
+EM_ASYNC_JS(void, waitForAnimationFrame, (), {
+    const page = Module["page"];
+    page.frames++;
+    page.showMilliseconds += performance.now() - page.frameStart;
+    await new Promise(requestAnimationFrame);
+    page.frameStart = performance.now();
+});
+#endif
+
 namespace platform {
 
+#ifdef __EMSCRIPTEN__
+void waitForNextRefresh(RefreshPacer&, int) { waitForAnimationFrame(); }
+#else
 void waitForNextRefresh(RefreshPacer& pacer, int refreshRate)
 {
     const Uint64 frequency = SDL_GetPerformanceFrequency();
@@ -15,5 +33,6 @@ void waitForNextRefresh(RefreshPacer& pacer, int refreshRate)
     // rounding is made up by the next one; after a stall the grid starts again from now.
     pacer.next = (pacer.next > now ? pacer.next : now) + period;
 }
+#endif
 
 }  // namespace platform

@@ -8,6 +8,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// In a browser the page may ask the show to end, as Escape does: to start it again on other
+// files.
+EM_JS(bool, pageAsksToEnd, (), {
+    const asked = Module["page"].endRequested;
+    Module["page"].endRequested = false;
+    return asked;
+});
+#endif
+
 namespace platform {
 
 namespace {
@@ -169,6 +181,10 @@ void SdlBackend::pumpEvents(bool wait)
         handle(event);
     while (SDL_PollEvent(&event))
         handle(event);
+#ifdef __EMSCRIPTEN__
+    if (pageAsksToEnd())
+        postWindowMessage(WM_CHAR, 27, 0);
+#endif
 }
 
 void SdlBackend::setFullScreen(bool full)
@@ -198,10 +214,13 @@ void SdlBackend::handle(const SDL_Event& event)
         postWindowMessage(WM_CLOSE, 0, 0);
         break;
     case SDL_WINDOWEVENT:
+        // A page keeps playing while the focus moves about it, like any video on it.
+#ifndef __EMSCRIPTEN__
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
             postWindowMessage(WM_ACTIVATEAPP, 1, 0);
         else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
             postWindowMessage(WM_ACTIVATEAPP, 0, 0);
+#endif
         break;
     case SDL_KEYDOWN:
         if (event.key.keysym.sym == SDLK_ESCAPE)

@@ -53,13 +53,13 @@ protected:
     }
 
     // The data of a directory row, after checking that it lies where the directory says.
-    static std::vector<uint8_t> entry(const std::string& name)
+    static std::vector<uint8_t> entry(const std::string& name, const std::vector<uint8_t>& bytes = *pack)
     {
         for (int row = 0; row < PACK_ENTRY_COUNT; ++row)
             if (name == PackDirectory[row].name) {
                 const uint32_t at = PackDirectory[row].offset;
-                const uint32_t size = u32At(*pack, at);
-                return {pack->begin() + at + 4, pack->begin() + at + 4 + size};
+                const uint32_t size = u32At(bytes, at);
+                return {bytes.begin() + at + 4, bytes.begin() + at + 4 + size};
             }
         ADD_FAILURE() << name << " is not in the directory";
         return {};
@@ -309,6 +309,23 @@ TEST_F(MadeData, TwoRunsWriteTheSameBytes)
     ASSERT_EQ(runMakedata(again), 0);
     for (const std::string name : {"datas.pac", "Musiques.mo3", "MAT12A.JPG"})
         EXPECT_EQ(readBytes(*folder + "/" + name), readBytes(again + "/" + name)) << name;
+}
+
+TEST_F(MadeData, ATitleChangesTheTestCardAlone)
+{
+    const std::string titled = freshDirectory("made-titled");
+    ASSERT_EQ(runMakedata("--title OTHER " + titled), 0);
+    const std::vector<uint8_t> other = readBytes(titled + "/datas.pac");
+    ASSERT_EQ(other.size(), pack->size());
+    for (int row = 0; row < PACK_ENTRY_COUNT; ++row) {
+        const std::string name = PackDirectory[row].name;
+        if (name == "MIRE.JPG")
+            EXPECT_NE(entry(name, other), entry(name)) << name;
+        else
+            EXPECT_EQ(entry(name, other), entry(name)) << name;
+    }
+    for (const std::string name : {"Musiques.mo3", "MAT12A.JPG"})
+        EXPECT_EQ(readBytes(titled + "/" + name), readBytes(*folder + "/" + name)) << name;
 }
 
 TEST(Makedata, WritesAContactSheetOnRequest)

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Builds the browser version's libraries (SDL2, libjpeg-turbo, libopenmpt with zlib, Ogg Vorbis
+# and mpg123, as the desktop's) as static WebAssembly libraries from Debian's source packages,
+# into a cache outside the clone keyed by the emscripten version, the packages' versions and
+# this script. Prints the install prefix. Expects scripts/web-env.sh to have been sourced.
+set -euo pipefail
+jobs="${VESK_JOBS:-$(nproc)}"
+
+# source package -> the binary package whose candidate version names it
+declare -A binary_of=(
+  [libsdl2]=libsdl2-2.0-0 [libjpeg-turbo]=libjpeg62-turbo [zlib]=zlib1g
+  [libogg]=libogg0 [libvorbis]=libvorbis0a [mpg123]=libmpg123-0 [libopenmpt]=libopenmpt0
+)
+order=(zlib libogg libvorbis mpg123 libjpeg-turbo libsdl2 libopenmpt)
+declare -A version_of
+key="emscripten-$(emcc -dumpversion)"
+for src in "${order[@]}"; do
+  version_of[$src]="$(apt-cache show --no-all-versions "${binary_of[$src]}" | sed -n 's/^Version: //p')"
+  key+=" $src=${version_of[$src]}"
+done
+key+=" $(sha256sum "$0" | cut -c1-64)"
+dir="$VESK_WEB_CACHE/$(printf '%s' "$key" | sha256sum | cut -c1-16)"
+prefix="$dir/prefix"
+if [ -f "$dir/done" ]; then
+  echo "$prefix"
+  exit 0
+fi
+rm -rf "$dir"
+mkdir -p "$dir/src" "$prefix"
+printf '%s\n' "$key" >"$dir/key"
+log="$dir/build.log"
+echo "building the browser libraries into $dir (log: $log)" >&2
+
+# Sources: a deb-src list only for this download, removed afterwards.
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+src_list=/etc/apt/sources.list.d/veskviewer-web-src.list
+[ -f /etc/apt/sources.list.d/debian.sources ] && src_list="${src_list%.list}.sources"
+remove_src_list() {
+  "${sudo_cmd[@]}" rm -f "$src_list"
+  "${sudo_cmd[@]}" apt-get update -qq || true
+}
+trap remove_src_list EXIT
+if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+  sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources
+else
+  sed -n 's/^deb /deb-src /p' /etc/apt/sources.list
+fi | "${sudo_cmd[@]}" tee "$src_list" >/dev/null
+"${sudo_cmd[@]}" apt-get update -qq
+cd "$dir/src"
+# Some mirrors lack the upstream signature files apt lists beside the tarballs, or a security
+# update's sources: the tarballs are checked against the source index's checksums here and
+# unpacked by hand, and when the binary's own version cannot be had the newest that can is.
+fetch_source() {  # source package, wanted version
+  local src="$1" version dsc
+  for version in "$2" $(apt-cache showsrc "$src" | sed -n 's/^Version: //p' | sort -urV); do
+    rm -f "${src}"_*
+    apt-get source --download-only -qq "$src=$version" >>"$log" 2>&1 || true
+    dsc="$(ls "${src}"_*.dsc 2>/dev/null)" || continue
+    if sed -n '/^Checksums-Sha256:/,/^[^ ]/p' "$dsc" | awk 'NF == 3 && $3 !~ /\.asc$/ {print $1 "  " $3}' |
+      sha256sum -c --quiet >>"$log" 2>&1; then
+      echo "$src=$version" >>"$dir/sources"
+      return 0
+    fi
+  done
+  echo "no source package for $src could be fetched" >&2
+  return 1
+}
+for src in "${order[@]}"; do
+  fetch_source "$src" "${version_of[$src]}"
+  mkdir "$src"
+  tar -xf "$(ls "${src}"_*.orig.tar.*)" -C "$src" --strip-components=1
+  tar -xf "$(ls "${src}"_*.debian.tar.*)" -C "$src"
+  if [ -f "$src/debian/patches/series" ]; then
+    sed 's/#.*//' "$src/debian/patches/series" | while read -r patch _; do
+      [ -n "$patch" ] && patch -d "$src" -p1 -s <"$src/debian/patches/$patch"
+    done
+  fi
+done
+trap - EXIT
+remove_src_list
+
+# emconfigure and emcmake look for packages here beside emscripten's own.
+export EM_PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+flags="-O2"
+# Configure checks build static libraries rather than linking programs, which halves the
+# time they take; the final link still refuses any missing symbol.
+cmake_build() {  # folder, cmake options...
+  local folder="$1"
+  shift
+  emcmake cmake -S "$folder" -B "$folder/build-web" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
+    -DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY -DCMAKE_CROSSCOMPILING_EMULATOR="$VESK_NODE_EMULATOR" \
+    -DCMAKE_C_FLAGS_RELEASE="$flags" -DCMAKE_CXX_FLAGS_RELEASE="$flags" \
+    -DBUILD_SHARED_LIBS=OFF "$@" >>"$log" 2>&1
+  cmake --build "$folder/build-web" -j"$jobs" >>"$log" 2>&1
+  cmake --install "$folder/build-web" >>"$log" 2>&1
+}
+autotools_build() {  # folder, configure options...
+  local folder="$1"
+  shift
+  (cd "$folder" && CFLAGS="$flags" CXXFLAGS="$flags" emconfigure ./configure --host=wasm32-unknown-none \
+    --prefix="$prefix" --disable-shared --enable-static "$@" >>"$log" 2>&1 &&
+    emmake make -j"$jobs" >>"$log" 2>&1 && emmake make install >>"$log" 2>&1)
+}
+step() { echo "  $1" >&2; }
+
+step zlib
+(cd zlib && CFLAGS="$flags" emconfigure ./configure --static --prefix="$prefix" >>"$log" 2>&1 &&
+  emmake make -j"$jobs" libz.a >>"$log" 2>&1 && emmake make install >>"$log" 2>&1)
+step libogg
+cmake_build libogg -DINSTALL_DOCS=OFF
+step libvorbis
+cmake_build libvorbis
+step mpg123
+autotools_build mpg123 --with-cpu=generic_fpu --with-audio=dummy --disable-modules --enable-network=no \
+  --with-default-audio=dummy
+step libjpeg-turbo
+cmake_build libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF
+step libsdl2
+# Its configure only compiles its checks (see cmake_build), so a library check cannot fail:
+# iconv is taken from the C library, where emscripten has it.
+cmake_build libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_SYSTEM_ICONV=OFF
+step libopenmpt
+autotools_build libopenmpt --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sdl2 \
+  --without-sndfile --without-flac --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc
+rm -rf "$dir/src"
+touch "$dir/done"
+echo "$prefix"

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the browser version into build-web/site and serves it on 127.0.0.1, printing the
+# address: scripts/web.sh [--port N] [--build-only]. Installs what it needs; the libraries
+# are built once into a cache outside the clone (scripts/web-deps.sh).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+port=8000
+serve=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --port) port="${2:-}"; shift 2 || shift ;;
+    --build-only) serve=0; shift ;;
+    *) echo "usage: scripts/web.sh [--port N] [--build-only]" >&2; exit 2 ;;
+  esac
+done
+if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
+  echo "scripts/web.sh: the port must be a number from 1 to 65535" >&2
+  exit 2
+fi
+scripts/install-deps.sh web
+source scripts/web-env.sh
+jobs="${VESK_JOBS:-$(nproc)}"
+# The desktop tools make the page's stand-in data and check the page: VESK_HOST_BIN's, when
+# a desktop build is at hand, else built here.
+if [ -z "${VESK_HOST_BIN:-}" ]; then
+  cmake -S . -B build-web-tools -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TESTS=OFF -DVESK_PACKAGING=OFF >/dev/null
+  cmake --build build-web-tools -j"$jobs" --target vesk-makedata vesk-capture
+  VESK_HOST_BIN="$root/build-web-tools/bin"
+fi
+prefix="$(scripts/web-deps.sh)"
+export EM_PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+# Built against other libraries (a newer set in the cache): CMake keeps what it found, so
+# the folder starts afresh.
+if [ "$(cat build-web/libraries 2>/dev/null)" != "$prefix" ]; then
+  rm -rf build-web
+fi
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_CROSSCOMPILING_EMULATOR="$VESK_NODE_EMULATOR" \
+  -DVESK_HOST_BIN="$VESK_HOST_BIN" >/dev/null
+echo "$prefix" >build-web/libraries
+cmake --build build-web -j"$jobs"
+[ "$serve" -eq 1 ] || exit 0
+echo "The show in a browser: http://127.0.0.1:$port/veskviewer.html"
+exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "$port"
