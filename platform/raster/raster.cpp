@@ -73,30 +73,32 @@ int64_t toFixed(double texels) { return floorToInt(bounded(texels + texelBias, t
 
 int64_t stepToFixed(double step) { return roundToInt(bounded(step, stepLimit) * 4294967296.0); }
 
-// The x where an edge crosses successive pixel-centre rows, kept as an exact fraction so that
-// ceil(x), the first pixel right of it, is the same for both triangles sharing the edge.
+// The first pixel right of where an edge crosses successive pixel-centre rows, ceil(num /
+// den), kept exact with its remainder x den - num in [0, den) so that it is the same for both
+// triangles sharing the edge.
 struct Edge {
-    int64_t q, r, stepQ, stepR, den;
+    int64_t x, r, stepQ, stepR, den;
 
     void start(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int row)
     {
         den = (yb - ya) * one;
         const double inverse = 1.0 / static_cast<double>(den);
         const int64_t num = xa * (yb - ya) + (row * one - ya) * (xb - xa);
-        q = floorDiv(num, den, inverse);
-        r = num - q * den;
+        const int64_t q = floorDiv(num, den, inverse), below = num - q * den;
+        x = q + (below > 0);
+        r = below > 0 ? den - below : 0;
         const int64_t numStep = one * (xb - xa);
         stepQ = floorDiv(numStep, den, inverse);
         stepR = numStep - stepQ * den;
     }
-    int ceilX() const { return static_cast<int>(q + (r > 0 ? 1 : 0)); }
-    // Without a branch: whether the remainder carries is as good as random from row to row.
+    int ceilX() const { return static_cast<int>(x); }
+    // Without a branch: whether the remainder borrows is as good as random from row to row.
     void next()
     {
-        r += stepR;
-        const int64_t carry = r >= den;
-        q += stepQ + carry;
-        r -= den & -carry;
+        r -= stepR;
+        const int64_t borrow = r < 0;
+        x += stepQ + borrow;
+        r += den & -borrow;
     }
 };
 
@@ -140,9 +142,11 @@ struct Rasterizer::Context {
         ShadeRoutine spans[2];  // affine, perspective
         WriteRoutine write;
         TexelRowRoutine texelRow;  // null unless the source is raw texels
+        bool passesThrough;
     };
     std::array<Routines, 3> routines {};
     WriteRoutine write = nullptr;  // of the primitive in hand
+    bool direct = false;  // its shaded pixels are the target's, stored as they are made
     TexelRowRoutine texelRow = nullptr;  // of the affine triangle in hand, where it has one
     // For spans drawn in one pass, the texel column of each screen column x over the triangle
     // in hand, where its texture positions depend on x alone: stepped from its first span and
@@ -208,7 +212,8 @@ void Rasterizer::begin(const Target& target, const Scissor& scissor, const Pixel
         const Source source = sourceFor(state.texture, colour);
         c.routines[mode] = {{shadeRoutine(state.texture, false, colour, source),
                              shadeRoutine(state.texture, true, colour, source)},
-                            writeRoutine(state, target.is565, source), texelRowRoutine(state, target.is565, source)};
+                            writeRoutine(state, target.is565, source), texelRowRoutine(state, target.is565, source),
+                            passesThrough(state.blend, target.is565, source)};
     }
     c.reserve(target.width);
 }
@@ -240,6 +245,7 @@ ShadeRoutine Rasterizer::Context::prepare(const Vertex& a, const Vertex& b, cons
     if (chosen.write != write)
         flush();
     write = chosen.write;
+    direct = chosen.passesThrough;
     texelRow = perspective ? nullptr : chosen.texelRow;
     columnsFrom = columnsTo = 0;
     return chosen.spans[perspective];
@@ -260,7 +266,7 @@ void Rasterizer::Context::setSteps(const double* delta)
         at.dcolour[i] = static_cast<float>(delta[3 + i]);
 }
 
-const SpanAttributes& Rasterizer::Context::startAt(const double* value)
+[[gnu::always_inline]] inline const SpanAttributes& Rasterizer::Context::startAt(const double* value)
 {
     SpanAttributes& at = spanAttributes;
     if (perspective) {
@@ -281,11 +287,13 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
 {
     double value[attributeCount];
     const double fromX0 = xl - x0, fromY0 = y - y0;
-    for (int k = 0; k < planeCount; ++k)
+    // Texel coordinates and w in a fixed count, which unrolls; colours only for Gouraud.
+    for (int k = 0; k < 3; ++k)
+        value[k] = planes[k](fromX0, fromY0);
+    for (int k = 3; k < planeCount; ++k)
         value[k] = planes[k](fromX0, fromY0);
     const SpanAttributes& at = startAt(value);
     const int count = xr - xl;
-    flush();
     uint16_t* const pixels = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + xl;
     const uint8_t* const factors = ditherRows[y & 3].data() + xl;
     if (texelRow && at.dt == 0) {
@@ -384,6 +392,8 @@ void Rasterizer::triangle(const Vertex& a, const Vertex& b, const Vertex& c)
 
     const bool perspective = !(a.rhw == b.rhw && b.rhw == c.rhw);
     const ShadeRoutine routine = cx.prepare(a, b, c, perspective);
+    // Spans are written at once, after the line pixels gathered so far.
+    cx.flush();
 
     // Attribute planes from the snapped positions.
     double attr[3][attributeCount];
@@ -451,7 +461,8 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
     if (pixels <= 0 || minorLow >= minorHigh)
         return;
     // The line's pixels are shaded as one run whose attributes step along it, perspective-
-    // correct like a triangle's, then gathered at their places.
+    // correct like a triangle's, then stored at their places where they are the target's
+    // pixels already, else gathered for the write pass.
     const ShadeRoutine routine = cx.prepare(from, from, to, true);
     double a[attributeCount], b[attributeCount];
     attributesOf(from, cx.state.texture, true, cx.planeCount, a);
@@ -483,6 +494,17 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
         ptrdiff_t* const offsets = cx.batchOffsets.data() + cx.batched;
         double* const rounded = cx.lineMinors.data();
         roundedMinors(rounded, chunk, major0, direction, start, length, minorStart, minorLength);
+        if (cx.direct) {
+            // Through the target by its steps along the line's two axes.
+            const ptrdiff_t majorStep = xMajor ? 1 : pitch, minorStep = xMajor ? pitch : 1;
+            uint16_t* const first = frame + major0 * majorStep;
+            const ptrdiff_t step = direction * majorStep;
+            for (int i = 0; i < chunk; ++i)
+                if (rounded[i] >= minorLow && rounded[i] < minorHigh)
+                    first[i * step + static_cast<int>(rounded[i]) * minorStep] = static_cast<uint16_t>(shaded[i]);
+            done += chunk;
+            continue;
+        }
         // Every pixel is written at the next place, which only those inside the scissor take
         // (the others at its edge, a pixel of the target).
         int kept = 0;

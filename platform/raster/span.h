@@ -78,6 +78,13 @@ enum class ColourMode : uint8_t { White, Flat, Gouraud };
 enum class Source : uint8_t { Argb, R5G6B5, X1R5G5B5 };
 Source sourceFor(const Texture* texture, ColourMode colour);
 
+// Texels of the target's own layout, unblended, are written as they are: their widened levels
+// are exact, which the dither leaves.
+constexpr bool passesThrough(bool blend, bool is565, Source source)
+{
+    return !blend && source == (is565 ? Source::R5G6B5 : Source::X1R5G5B5);
+}
+
 // The shade routine for the texture (or none), interpolation, colour mode and source.
 ShadeRoutine shadeRoutine(const Texture* texture, bool perspective, ColourMode colour, Source source);
 // The write routine for the source, blend state, dither and target layout.

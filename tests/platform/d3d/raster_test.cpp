@@ -368,6 +368,40 @@ TEST_P(Raster, WholeTexturePositionsAlongPerspectiveLinesSampleTheirTexel)
     }
 }
 
+TEST_P(Raster, LinesCrossingTheViewportKeepExactlyTheirPixelsInsideIt)
+{
+    // Edges leave the viewport across its sides on their minor axis (the top for the shallow
+    // one, the left for the steep one). Unblended texels of the screen's own layout are stored
+    // as they are made, blended ones go through the write pass: both leave exactly the
+    // full-screen drawing's pixels inside the viewport and nothing outside.
+    d.device->SetTexture(0, indexTexture(d, 64, 4, false));
+    d.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    d.device->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_WIREFRAME);
+    const std::vector<ScreenVertex> triangle = {{20, 30, 0.5f, 1.0f, 0xFFFFFFFF, 0, 0.1f, 0.5f},
+                                                {310, 200, 0.5f, 0.25f, 0xFFFFFFFF, 0, 0.9f, 0.5f},
+                                                {120, 235, 0.5f, 0.5f, 0xFFFFFFFF, 0, 0.5f, 0.5f}};
+    d.fillFrame(marker());
+    d.draw(triangle);
+    const std::vector<uint16_t> whole = d.frame();
+    D3DVIEWPORT7 viewport {40, 50, 150, 120, 0.0f, 1.0f};
+    ASSERT_EQ(d.device->SetViewport(&viewport), DD_OK);
+    for (bool blend : {false, true}) {
+        SCOPED_TRACE(blend);
+        if (blend)
+            d.setBlend(D3DBLEND_ONE, D3DBLEND_ZERO);
+        d.fillFrame(marker());
+        d.draw(triangle);
+        int inside = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const bool kept = x >= 40 && x < 190 && y >= 50 && y < 170;
+                inside += kept && whole[y * 320 + x] != marker();
+                ASSERT_EQ(d.pixel(x, y), kept ? whole[y * 320 + x] : marker()) << x << "," << y;
+            }
+        EXPECT_GT(inside, 150);
+    }
+}
+
 TEST_P(Raster, SweepOfWholeTexturePositionsHitsEachTexelAtItsStartColumn)
 {
     // Columns 0 to 256 of a strip carry u = x / 64, so u runs 0 to 4 over four repeats of a
