@@ -82,20 +82,19 @@ public:
             waitForExit(server, 5.0);
         }
     }
-    // The server gone at once, as when its session ends under the clients; the lock file and
-    // socket it leaves are removed so that the next server can take the display.
+    // The server gone at once, as when its session ends under the clients. Its lock file and
+    // socket go first, while it still holds the display: once it is dead another server may
+    // take the number, and those would be the newcomer's.
     void lose()
     {
         const std::string number = display.substr(1);
         const std::string lock = "/tmp/.X" + number + "-lock";
-        // Only this server's own: another process's server may hold the display.
-        const bool ours = std::atoi(readFile(lock).c_str()) == server;
+        if (std::atoi(readFile(lock).c_str()) == server) {
+            std::filesystem::remove("/tmp/.X11-unix/X" + number);
+            std::filesystem::remove(lock);
+        }
         kill(server, SIGKILL);
         waitForExit(server, 5.0);
-        if (ours) {
-            std::filesystem::remove(lock);
-            std::filesystem::remove("/tmp/.X11-unix/X" + number);
-        }
         server = 0;
     }
     bool ready() const { return runCommand("DISPLAY=" + display + " xdpyinfo >/dev/null") == 0; }
