@@ -11,7 +11,7 @@ set -euo pipefail
 play=(
   build-essential cmake pkg-config
   libsdl2-dev libopenmpt-dev libjpeg62-turbo-dev
-  libfreetype-dev fonts-dejavu-core
+  libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
 )
 case "${1:-}" in
   play) packages=("${play[@]}") ;;

@@ -27,7 +27,7 @@ TEST(Package, DeclaresItsDependenciesAndHoldsWhatInstallingNeeds)
     const size_t depends = info.find("\n Depends: ");
     ASSERT_NE(depends, std::string::npos) << info;
     const std::string line = info.substr(depends, info.find('\n', depends + 1) - depends);
-    for (const char* package : {"libsdl2-2.0-0", "libopenmpt0", "libjpeg62-turbo", "libfreetype6", "fonts-dejavu-core"})
+    for (const char* package : {"libsdl2-2.0-0", "libopenmpt0", "libjpeg62-turbo", "libfreetype6", "fonts-dejavu-core", "fonts-dejavu-extra"})
         EXPECT_NE(line.find(package), std::string::npos) << package << " in" << line;
 
     std::string files;
