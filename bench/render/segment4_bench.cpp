@@ -91,8 +91,9 @@ static void BM_Segment4FrameWithWireframeCopy(benchmark::State& state)
 }
 BENCHMARK(BM_Segment4FrameWithWireframeCopy)->Unit(benchmark::kMicrosecond);
 
-// The logo's meshes, as drawScene draws them in a frame.
-static void BM_Segment4Scene(benchmark::State& state)
+// One stage of the fixed pose, drawn between BeginScene and EndScene as a frame draws it.
+template <typename Draw>
+static void timeStageInScene(benchmark::State& state, Draw draw)
 {
     standInData();
     Segment4Bench bench;
@@ -100,9 +101,15 @@ static void BM_Segment4Scene(benchmark::State& state)
     IDirect3DDevice7* device = bench.display->device;
     for (auto _ : state) {
         device->BeginScene();
-        drawScene(device, *bench.segment.scene);
+        draw(bench);
         device->EndScene();
     }
+}
+
+// The logo's meshes, as drawScene draws them in a frame.
+static void BM_Segment4Scene(benchmark::State& state)
+{
+    timeStageInScene(state, [](Segment4Bench& bench) { drawScene(bench.display->device, *bench.segment.scene); });
 }
 BENCHMARK(BM_Segment4Scene)->Unit(benchmark::kMicrosecond);
 
@@ -120,15 +127,7 @@ BENCHMARK(BM_Segment4WireframeCopy)->Unit(benchmark::kMicrosecond);
 // The film dirt multiplied over the whole frame.
 static void BM_Segment4DirtQuad(benchmark::State& state)
 {
-    standInData();
-    Segment4Bench bench;
-    bench.poseScene();
-    IDirect3DDevice7* device = bench.display->device;
-    for (auto _ : state) {
-        device->BeginScene();
-        bench.segment.drawDirt();
-        device->EndScene();
-    }
+    timeStageInScene(state, [](Segment4Bench& bench) { bench.segment.drawDirt(); });
 }
 BENCHMARK(BM_Segment4DirtQuad)->Unit(benchmark::kMicrosecond);
 
