@@ -65,22 +65,13 @@ void yuvPlanes(const std::vector<uint8_t>& rgb, std::vector<uint8_t>& planes)
 
 std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& options)
 {
-    const auto text = [](std::string& field) {
-        return [&field](const std::string& value) {
-            field = value;
-            return true;
-        };
-    };
-    const auto flag = [](bool& field) {
-        return [&field](const std::string&) { return field = true; };
-    };
     const CommandLine line {
         "vesk-capture",
         "",
         "Plays the show on a virtual clock and writes its frames, frames.csv, the soundtrack, a contact sheet, a video or a stream.",
         {
-            {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR (default .)", text(options.dataDir)},
-            {"--out", "DIR", "write frames and frames.csv into DIR (default capture)", text(options.outDir)},
+            {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR (default .)", storeText(options.dataDir)},
+            {"--out", "DIR", "write frames and frames.csv into DIR (default capture)", storeText(options.outDir)},
             {"--fps", "N", "virtual frames a second, 1 to 1000 (default 60)",
              [&](const std::string& value) { return parseNumber(value, options.fps) && options.fps > 0 && options.fps <= 1000; }},
             {"--seconds", "S", "press Escape at show time S (default 70)",
@@ -103,19 +94,19 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
              }},
             {"--every", "K", "write every K-th frame",
              [&](const std::string& value) { return parseNumber(value, options.every) && options.every > 0; }},
-            {"--png", "", "write chosen frames as PNG (the default)", flag(options.png)},
-            {"--raw", "", "write chosen frames as raw 16-bit pixels", flag(options.raw)},
-            {"--wav", "FILE", "write the soundtrack as a WAV file", text(options.wavPath)},
+            {"--png", "", "write chosen frames as PNG (the default)", storeFlag(options.png)},
+            {"--raw", "", "write chosen frames as raw 16-bit pixels", storeFlag(options.raw)},
+            {"--wav", "FILE", "write the soundtrack as a WAV file", storeText(options.wavPath)},
             {"--sheet", "FILE.png", "write a contact sheet of the chosen frames, each labelled with its show time",
-             text(options.sheetPath)},
+             storeText(options.sheetPath)},
             {"--video", "FILE", "encode every frame and the sound with ffmpeg: .mkv (lossless), .mp4 or .webm",
              [&](const std::string& value) {
                  options.videoPath = value;
                  return isVideoFileName(value);
              }},
-            {"--lossless", "", "a lossless video codec for .mp4 and .webm too", flag(options.lossless)},
+            {"--lossless", "", "a lossless video codec for .mp4 and .webm too", storeFlag(options.lossless)},
             {"--y4m", "FILE", "write every frame as a YUV4MPEG2 4:4:4 stream (- for standard output)",
-             text(options.y4mPath)},
+             storeText(options.y4mPath)},
             {"--scale", "N", "the video and the stream N times as large, nearest pixel, 1 to 16 (default 3)",
              [&](const std::string& value) { return parseNumber(value, options.scale) && options.scale > 0 && options.scale <= 16; }},
         },

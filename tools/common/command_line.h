@@ -27,6 +27,28 @@ struct CommandLine {
     std::function<bool(const std::string& operand)> operand;
 };
 
+// Handlers for the common cases: a value kept as it is, a flag set, the one operand allowed.
+inline std::function<bool(const std::string&)> storeText(std::string& field)
+{
+    return [&field](const std::string& value) {
+        field = value;
+        return true;
+    };
+}
+inline std::function<bool(const std::string&)> storeFlag(bool& field)
+{
+    return [&field](const std::string&) { return field = true; };
+}
+inline std::function<bool(const std::string&)> storeOneOperand(std::string& field)
+{
+    return [&field](const std::string& operand) {
+        if (!field.empty())
+            return false;
+        field = operand;
+        return true;
+    };
+}
+
 // "usage: ..." with the summary and one line per option, --help and --version included.
 std::string usageText(const CommandLine& line);
 

@@ -15,22 +15,11 @@ int main(int argc, char** argv)
         "Writes the stand-in show data (datas.pac, its alpha map and Musiques.mo3) into DIR.",
         {
             {"--sheet", "FILE.png", "also write a contact sheet of every picture",
-             [&](const std::string& value) {
-                 sheet = value;
-                 return true;
-             }},
+             storeText(sheet)},
             {"--title", "TEXT", "put TEXT on the test card in place of its title",
-             [&](const std::string& value) {
-                 title = value;
-                 return true;
-             }},
+             storeText(title)},
         },
-        [&](const std::string& operand) {
-            if (!folder.empty())
-                return false;
-            folder = operand;
-            return true;
-        },
+        storeOneOperand(folder),
     };
     if (const std::optional<int> status = parseCommandLine(line, argc, argv))
         return *status;

@@ -289,30 +289,19 @@ int main(int argc, char** argv)
     std::string file, pack, entry;
     bool list = false;
     std::vector<float> frames;
-    const auto text = [](std::string& field) {
-        return [&field](const std::string& value) {
-            field = value;
-            return true;
-        };
-    };
     const CommandLine line {
         "vesk-scene",
         "[FILE.3ds]",
         "Loads a 3DS scene, a loose file or a pack entry as the show loads it, and prints it as JSON.",
         {
-            {"--pack", "FILE", "read the scene from this pack (datas.pac) instead of a loose file", text(pack)},
-            {"--entry", "NAME", "the pack entry to read (with --pack)", text(entry)},
+            {"--pack", "FILE", "read the scene from this pack (datas.pac) instead of a loose file", storeText(pack)},
+            {"--entry", "NAME", "the pack entry to read (with --pack)", storeText(entry)},
             {"--list", "", "print the names of the entries the pack holds (with --pack)",
-             [&](const std::string&) { return list = true; }},
+             storeFlag(list)},
             {"--frames", "F1,F2,...", "also print the scene posed at these animation frames",
              [&](const std::string& value) { return parseFrames(value.c_str(), frames); }},
         },
-        [&](const std::string& operand) {
-            if (!file.empty())
-                return false;
-            file = operand;
-            return true;
-        },
+        storeOneOperand(file),
     };
     if (const std::optional<int> status = parseCommandLine(line, argc, argv))
         return *status;
