@@ -21,7 +21,7 @@ finish() {
 trap finish EXIT
 
 "$build/bin/vesk-makedata" "$scratch/data" >/dev/null
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 server=$!
 for _ in $(seq 100); do
   DISPLAY="$display" xdpyinfo >/dev/null 2>&1 && break

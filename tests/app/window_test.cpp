@@ -61,11 +61,12 @@ std::ostream& operator<<(std::ostream& out, const Geometry& g)
 class Xvfb {
 public:
     // The server picks a free display number and writes it out, so that servers started by
-    // other test runs on the same machine never meet this one.
+    // other test runs on the same machine never meet this one. It must not reset when the
+    // readiness probe, its last client, leaves: a viewer connecting then is refused.
     Xvfb()
     {
         std::filesystem::remove("xvfb-display");
-        server = startCommand("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>xvfb-display");
+        server = startCommand("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>xvfb-display");
         for (int i = 0; i < 100 && readFile("xvfb-display").find('\n') == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const std::string number = readFile("xvfb-display");
