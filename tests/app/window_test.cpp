@@ -362,7 +362,8 @@ TEST(WindowDeathTest, PresentsAtMostTheRefreshRateWhileTheShowFollowsTheWallCloc
 namespace {
 
 // veskviewer started under `x` with `environment` and `arguments`; its status once its window
-// has appeared and Escape was pressed, or its status when it ends without a window.
+// has appeared and Escape was pressed, or its status when it ends without a window. The wait
+// is generous: a broken pack's eighty messages take seconds in a sanitizer build on busy cores.
 int playAndEscape(const Xvfb& x, const std::string& environment, const std::string& arguments)
 {
     const pid_t viewer = startViewer(x, environment, "--window " + arguments);
@@ -376,7 +377,7 @@ int playAndEscape(const Xvfb& x, const std::string& environment, const std::stri
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     x.run("xdotool search --name '^VeskViewer$' windowfocus --sync key Escape");
-    return waitForExit(viewer, 2.0);
+    return waitForExit(viewer, 10.0);
 }
 
 }  // namespace
