@@ -10,7 +10,16 @@ ScratchDirectory::ScratchDirectory(const std::string& name) : previous(std::file
     std::filesystem::current_path(folder);
 }
 
-ScratchDirectory::~ScratchDirectory() { std::filesystem::current_path(previous); }
+// A passing test's folder goes, so that runs don't fill the disk with captures and packages;
+// a failing one's stays to be looked at.
+ScratchDirectory::~ScratchDirectory()
+{
+    std::filesystem::current_path(previous);
+    if (!testing::Test::HasFailure()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+}
 
 DisplayHarness::DisplayHarness(const platform::HeadlessOptions& options) : backend(options), frame(320 * 240)
 {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-// Changes into a fresh folder for the test's lifetime.
+// Changes into a fresh folder for the test's lifetime; the folder is kept only if the test fails.
 class ScratchDirectory {
 public:
     explicit ScratchDirectory(const std::string& name);
