@@ -182,19 +182,40 @@ bool waitForSound()
 // Runs enough for a fault that strikes one exit in a few to show every time.
 constexpr int exitRuns = 12;
 
+// The test card in a scratch folder, its first frame as vesk-capture writes it, and a server
+// to show it on.
+class WindowOnTestCard : public testing::Test {
+protected:
+    // The viewer started with `environment` and `arguments`, once its window is up.
+    void show(const std::string& environment, const std::string& arguments)
+    {
+        ASSERT_EQ(first.size(), 320u * 240u * 2u);
+        ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+        viewer = startViewer(x, environment, arguments);
+        window = x.showWindow();
+        ASSERT_FALSE(window.empty()) << readFile("viewer.log");
+    }
+    // Escape ends the show with status 0 within a second.
+    void escapeEndsTheShow()
+    {
+        x.run("xdotool search --name '^VeskViewer$' windowfocus --sync key Escape");
+        const auto pressed = std::chrono::steady_clock::now();
+        EXPECT_EQ(waitForExit(viewer, 1.0), 0) << readFile("viewer.log");
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count(), 1.0);
+    }
+
+    ScratchDirectory folder {currentTestName()};
+    const std::string first = testCardFirstFrame();
+    Xvfb x;
+    pid_t viewer = 0;
+    std::string window;
+};
+
 }  // namespace
 
-TEST(Window, ShowsTheTestCardAndEndsOnEscape)
+TEST_F(WindowOnTestCard, ShowsTheTestCardAndEndsOnEscape)
 {
-    ScratchDirectory folder(currentTestName());
-    const std::string first = testCardFirstFrame();
-    ASSERT_EQ(first.size(), 320u * 240u * 2u);
-
-    Xvfb x;
-    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
-    const pid_t viewer = startViewer(x, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw", "");
-    const std::string window = x.showWindow();
-    ASSERT_FALSE(window.empty()) << readFile("viewer.log");
+    ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw", ""));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // well inside the test card's 8 s
 
     x.run("import -window root -depth 8 rgb:shot.rgb");
@@ -205,27 +226,16 @@ TEST(Window, ShowsTheTestCardAndEndsOnEscape)
     for (size_t at : {size_t {0}, (size_t {23} * 1024 + 500) * 3, (size_t {400} * 1024 + 31) * 3, (size_t {767} * 1024 + 1023) * 3})
         EXPECT_EQ(shot.substr(at, 3), std::string(3, '\0')) << at;
 
-    x.run("xdotool search --name '^VeskViewer$' windowfocus --sync key Escape");
-    const auto pressed = std::chrono::steady_clock::now();
-    EXPECT_EQ(waitForExit(viewer, 1.0), 0) << readFile("viewer.log");
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count(), 1.0);
+    escapeEndsTheShow();
 
     const std::string audio = readFile("audio.raw");
     ASSERT_GT(audio.size(), 44100u);
     EXPECT_NE(audio.find_first_not_of('\0'), std::string::npos) << "the disk driver received only silence";
 }
 
-TEST(Window, ASessionInAWindowGoesFullScreenAndBackSavesTheFrameAndEndsOnEscape)
+TEST_F(WindowOnTestCard, ASessionInAWindowGoesFullScreenAndBackSavesTheFrameAndEndsOnEscape)
 {
-    ScratchDirectory folder(currentTestName());
-    const std::string first = testCardFirstFrame();
-    ASSERT_EQ(first.size(), 320u * 240u * 2u);
-
-    Xvfb x;
-    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
-    const pid_t viewer = startViewer(x, "SDL_AUDIODRIVER=dummy", "--window --scale 2");
-    const std::string window = x.showWindow();
-    ASSERT_FALSE(window.empty()) << readFile("viewer.log");
+    ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", "--window --scale 2"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 
     // The whole test card, at the window's 640x480 centred on the 1024x768 screen: the
@@ -261,10 +271,7 @@ TEST(Window, ASessionInAWindowGoesFullScreenAndBackSavesTheFrameAndEndsOnEscape)
     ASSERT_EQ(runCommand("convert '" + saved + "' -depth 8 rgb:saved.rgb"), 0);
     EXPECT_EQ(worstDifference(first, readFile("saved.rgb"), 320, 0, 0, 1), 0);
 
-    x.run("xdotool windowfocus --sync " + window + " key Escape");
-    const auto pressed = std::chrono::steady_clock::now();
-    EXPECT_EQ(waitForExit(viewer, 1.0), 0) << readFile("viewer.log");
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count(), 1.0);
+    escapeEndsTheShow();
 }
 
 TEST(Window, ASignalEndsTheShowWithStatusZero)

@@ -17,6 +17,20 @@ class Raster : public ::testing::TestWithParam<ScreenFormat> {
 protected:
     Device d {GetParam()};
     uint16_t marker() const { return 0x1234; }
+    // Every pixel the last draw changed from the marker is asserted to be expected(x, y);
+    // `changed` counts them.
+    template <typename Expected>
+    void checkChangedPixels(Expected expected, int& changed) const
+    {
+        changed = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                if (d.pixel(x, y) == marker())
+                    continue;
+                ++changed;
+                ASSERT_EQ(d.pixel(x, y), expected(x, y)) << x << "," << y;
+            }
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(BothScreens, Raster, ::testing::Values(ScreenFormat::RGB565, ScreenFormat::RGB555),
@@ -177,12 +191,7 @@ TEST_P(Raster, TextureColumnsFollowScreenColumnsInThinSlantedTriangles)
             d.fillFrame(marker());
             d.draw(strip);
             int covered = 0;
-            for (int y = 0; y < 240; ++y)
-                for (int x = 0; x < 320; ++x)
-                    if (d.pixel(x, y) != marker()) {
-                        ++covered;
-                        ASSERT_EQ(d.pixel(x, y), x % 256) << x << "," << y;
-                    }
+            ASSERT_NO_FATAL_FAILURE(checkChangedPixels([](int x, int) { return x % 256; }, covered));
             EXPECT_GT(covered, 100);
         }
 }
@@ -332,13 +341,7 @@ TEST_P(Raster, WholeTexturePositionsInPerspectiveTrianglesSampleTheirTexel)
         d.fillFrame(marker());
         d.draw(strip);
         int covered = 0;
-        for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x) {
-                if (d.pixel(x, y) == marker())
-                    continue;
-                ++covered;
-                ASSERT_EQ(d.pixel(x, y), 56) << x << "," << y;
-            }
+        ASSERT_NO_FATAL_FAILURE(checkChangedPixels([](int, int) { return 56; }, covered));
         EXPECT_GT(covered, 20);
     }
 }
@@ -357,13 +360,7 @@ TEST_P(Raster, WholeTexturePositionsAlongPerspectiveLinesSampleTheirTexel)
         d.fillFrame(marker());
         d.draw(strip);
         int drawn = 0;
-        for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x) {
-                if (d.pixel(x, y) == marker())
-                    continue;
-                ++drawn;
-                ASSERT_EQ(d.pixel(x, y), 56) << x << "," << y;
-            }
+        ASSERT_NO_FATAL_FAILURE(checkChangedPixels([](int, int) { return 56; }, drawn));
         EXPECT_GT(drawn, 15);
     }
 }
