@@ -1,7 +1,9 @@
 #include "tools/common/command_line.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -47,11 +49,11 @@ std::optional<int> parseCommandLine(const CommandLine& line, int argc, char** ar
         const std::string argument = argv[i];
         if (argument == "--help") {
             std::fputs(usageText(line).c_str(), stdout);
-            return 0;
+            return finishStandardOutput(line);
         }
         if (argument == "--version") {
             std::printf("%s %s\n", line.program.c_str(), VESK_VERSION);
-            return 0;
+            return finishStandardOutput(line);
         }
         if (argument.size() > 1 && argument[0] == '-') {
             const CommandOption* option = find(line, argument);
@@ -78,4 +80,27 @@ bool parseScreenFormat(const std::string& text, platform::ScreenFormat& format)
         return false;
     format = text == "565" ? platform::ScreenFormat::RGB565 : platform::ScreenFormat::RGB555;
     return true;
+}
+
+bool parseNumberList(const std::string& text, std::vector<float>& values)
+{
+    size_t from = 0;
+    while (from <= text.size()) {
+        const size_t comma = std::min(text.find(',', from), text.size());
+        float value = 0.0f;
+        if (!parseNumber(text.substr(from, comma - from), value))
+            return false;
+        values.push_back(value);
+        from = comma + 1;
+    }
+    return true;
+}
+
+int finishStandardOutput(const CommandLine& line)
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    const int reason = errno;
+    std::fprintf(stderr, "%s: cannot write standard output: %s\n", line.program.c_str(), std::strerror(reason));
+    return 1;
 }

@@ -5,9 +5,11 @@
 #include "platform/backend.h"
 
 #include <charconv>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 struct CommandOption {
@@ -61,14 +63,26 @@ std::optional<int> parseCommandLine(const CommandLine& line, int argc, char** ar
 // Reports a command-line problem found after parsing as parseCommandLine does; returns 2.
 int usageError(const CommandLine& line, const std::string& problem);
 
-// The whole text as one number, nothing before or after it.
+// The whole text as one number, nothing before or after it; a finite one for floating point.
 template <class Number>
 bool parseNumber(const std::string& text, Number& value)
 {
     const char* end = text.data() + text.size();
     auto [rest, problem] = std::from_chars(text.data(), end, value);
+    if constexpr (std::is_floating_point_v<Number>) {
+        if (!std::isfinite(value))
+            return false;
+    }
     return problem == std::errc() && rest == end;
 }
+
+// Numbers after parseNumber's rules, separated by commas ("0,9.5,12"), at least one;
+// appended to `values`.
+bool parseNumberList(const std::string& text, std::vector<float>& values);
+
+// Flushes standard output: 0, or 1 with a message naming the reason when it could not be
+// written (a full disk, a closed pipe).
+int finishStandardOutput(const CommandLine& line);
 
 // "565" or "555".
 bool parseScreenFormat(const std::string& text, platform::ScreenFormat& format);

@@ -12,20 +12,6 @@
 
 namespace {
 
-bool parseFrames(const char* list, std::vector<float>& frames)
-{
-    const char* p = list;
-    while (*p) {
-        char* end;
-        const float f = std::strtof(p, &end);
-        if (end == p || (*end != ',' && *end != 0))
-            return false;
-        frames.push_back(f);
-        p = *end ? end + 1 : end;
-    }
-    return !frames.empty();
-}
-
 template <class T>
 void indexOrNull(JsonWriter& json, const char* name, const T* element, const T* array)
 {
@@ -259,7 +245,7 @@ void pose(JsonWriter& json, const Scene& scene, float frame)
 }
 
 // Prints the names of the directory rows the pack covers.
-int listEntries(const char* pack)
+void listEntries(const char* pack)
 {
     for (int row = 0; row < PACK_ENTRY_COUNT; ++row) {
         uint32_t size = 0;
@@ -268,7 +254,6 @@ int listEntries(const char* pack)
             std::printf("%s\n", PackDirectory[row].name);
         }
     }
-    return std::ferror(stdout) ? 1 : 0;
 }
 
 bool isReadableFile(const char* path)
@@ -299,7 +284,7 @@ int main(int argc, char** argv)
             {"--list", "", "print the names of the entries the pack holds (with --pack)",
              storeFlag(list)},
             {"--frames", "F1,F2,...", "also print the scene posed at these animation frames",
-             [&](const std::string& value) { return parseFrames(value.c_str(), frames); }},
+             [&](const std::string& value) { return parseNumberList(value, frames); }},
         },
         storeOneOperand(file),
     };
@@ -314,8 +299,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vesk-scene: cannot open %s%s\n", file.empty() ? "the pack " : "", source.c_str());
         return 1;
     }
-    if (list)
-        return listEntries(pack.c_str());
+    if (list) {
+        listEntries(pack.c_str());
+        return finishStandardOutput(line);
+    }
     if (!pack.empty()) {
         uint32_t size = 0;
         FILE* stream = openPackEntry(pack.c_str(), PackDirectory, entry.c_str(), &size);
@@ -352,5 +339,5 @@ int main(int argc, char** argv)
     json.endArray();
     json.endObject();
     std::fputs(json.text().c_str(), stdout);
-    return std::ferror(stdout) ? 1 : 0;
+    return finishStandardOutput(line);
 }

@@ -70,6 +70,27 @@ TEST_F(CommandLine, EveryOptionIsInTheUsage)
     }
 }
 
+TEST_F(CommandLine, StandardOutputThatCannotBeWrittenEndsWithStatusOne)
+{
+    writeShowData(".");
+    struct Case {
+        const char* program;
+        const char* arguments;
+    };
+    const Case cases[] = {
+        {"veskviewer", "--help"},  {"vesk-capture", "--version"},        {"vesk-scene", "--help"},
+        {"vesk-scene", "--version"}, {"vesk-scene", "--pack datas.pac --list"}, {"vesk-makedata", "--help"},
+    };
+    for (const Case& c : cases) {
+        const int status = runCommand("(env -u DISPLAY ASAN_OPTIONS=detect_leaks=0 " + bin + "/" + c.program + " " +
+                                      c.arguments + " >/dev/full 2>err.txt)");
+        EXPECT_EQ(status, 1) << c.program << " " << c.arguments;
+        EXPECT_EQ(readFile("err.txt"),
+                  std::string(c.program) + ": cannot write standard output: No space left on device\n")
+            << c.program << " " << c.arguments;
+    }
+}
+
 TEST_F(CommandLine, ABadCommandLineGivesTheUsageOnStandardErrorWithStatusTwo)
 {
     struct Case {
@@ -92,9 +113,26 @@ TEST_F(CommandLine, ABadCommandLineGivesTheUsageOnStandardErrorWithStatusTwo)
         {"vesk-capture", "--format 888", "bad value for --format: 888"},
         {"vesk-capture", "--at 1,x", "bad value for --at: 1,x"},
         {"vesk-capture", "capture", "unexpected argument capture"},
+        {"vesk-capture", "--at nan,1", "bad value for --at: nan,1"},
+        {"vesk-capture", "--at 1,inf", "bad value for --at: 1,inf"},
+        {"vesk-capture", "--at 1,", "bad value for --at: 1,"},
+        {"vesk-capture", "--at -1", "bad value for --at: -1"},
+        {"vesk-capture", "--at 500 --seconds 2", "--at 500 lies beyond the end of the run at 2 s"},
+        {"vesk-capture", "--at 1,70.5", "--at 70.5 lies beyond the end of the run at 70 s"},
+        {"vesk-capture", "--seconds inf", "bad value for --seconds: inf"},
+        {"vesk-capture", "--seconds nan", "bad value for --seconds: nan"},
+        {"vesk-capture", "--seconds 1e38", "bad value for --seconds: 1e38"},
+        {"vesk-capture", "--seconds 86401", "bad value for --seconds: 86401"},
         {"vesk-scene", "--bogus", "unknown option --bogus"},
         {"vesk-scene", "--frames", "missing value for --frames"},
         {"vesk-scene", "a.3ds --frames 1,x", "bad value for --frames: 1,x"},
+        // The same number rules as vesk-capture's times.
+        {"vesk-scene", "a.3ds --frames nan", "bad value for --frames: nan"},
+        {"vesk-scene", "a.3ds --frames inf", "bad value for --frames: inf"},
+        {"vesk-scene", "a.3ds --frames 1e300", "bad value for --frames: 1e300"},
+        {"vesk-scene", "a.3ds --frames ' 5'", "bad value for --frames:  5"},
+        {"vesk-scene", "a.3ds --frames 0x10", "bad value for --frames: 0x10"},
+        {"vesk-scene", "a.3ds --frames 1,", "bad value for --frames: 1,"},
         {"vesk-scene", "a.3ds b.3ds", "unexpected argument b.3ds"},
         {"vesk-scene", "", "give either FILE.3ds"},
         {"vesk-scene", "--pack datas.pac", "give either FILE.3ds"},
