@@ -2,6 +2,7 @@
 
 #include "assets/datapack.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -12,7 +13,24 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
         return false;
     // An empty vector's data may be null, which fwrite must not be given even for no bytes.
     const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    int reason = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed)
+        return true;
+    if (written)
+        reason = errno;
+    removeUnfinished(path);
+    errno = reason;
+    return false;
+}
+
+void removeUnfinished(const std::string& path)
+{
+    const int reason = errno;
+    std::error_code problem;
+    if (std::filesystem::symlink_status(path, problem).type() == std::filesystem::file_type::regular)
+        std::filesystem::remove(path, problem);
+    errno = reason;
 }
 
 bool holdsDataPack(const std::string& folder)

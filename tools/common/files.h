@@ -5,8 +5,13 @@
 #include <string>
 #include <vector>
 
-// Creates or replaces `path` with `bytes`; false when it cannot be opened, written or closed.
+// Creates or replaces `path` with `bytes`; false when it cannot be opened, written or closed,
+// with errno telling why and no unfinished file left.
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Removes what a failed write left at `path`: a regular file only, never a folder, a
+// device or a link. Keeps errno.
+void removeUnfinished(const std::string& path);
 
 // True when `folder` has a regular file "datas.pac", the one file the show cannot play without.
 bool holdsDataPack(const std::string& folder);

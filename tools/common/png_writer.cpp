@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 namespace {
 
@@ -41,57 +42,136 @@ void putChunk(std::vector<uint8_t>& out, const char type[4], const std::vector<u
     putU32(out, crc32(out.data() + start, out.size() - start));
 }
 
-// The filtered scanlines (filter type 0 on every row) as a zlib stream of stored blocks.
-std::vector<uint8_t> zlibStored(const std::vector<uint8_t>& raw)
-{
-    std::vector<uint8_t> z {0x78, 0x01};
-    const size_t maxBlock = 65535;
-    size_t at = 0;
-    do {
-        const size_t n = std::min(maxBlock, raw.size() - at);
-        const bool last = at + n == raw.size();
-        z.push_back(last ? 1 : 0);
-        z.push_back(static_cast<uint8_t>(n));
-        z.push_back(static_cast<uint8_t>(n >> 8));
-        z.push_back(static_cast<uint8_t>(~n));
-        z.push_back(static_cast<uint8_t>(~n >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-                 raw.begin() + static_cast<std::ptrdiff_t>(at + n));
-        at += n;
-    } while (at < raw.size());
-    uint32_t a = 1, b = 0;
-    for (uint8_t byte : raw) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    putU32(z, (b << 16) | a);
-    return z;
-}
+// Stored deflate blocks hold at most this many bytes.
+constexpr size_t maxBlock = 65535;
 
 }  // namespace
 
-bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb8)
-{
-    const size_t rowBytes = static_cast<size_t>(width) * 3;
-    if (width <= 0 || height <= 0 || rgb8.size() < rowBytes * height)
-        return false;
-    std::vector<uint8_t> raw;
-    raw.reserve((rowBytes + 1) * height);
-    for (int y = 0; y < height; ++y) {
-        raw.push_back(0);
-        const auto row = rgb8.begin() + static_cast<std::ptrdiff_t>(y * rowBytes);
-        raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
-    }
+PngFile::~PngFile() { discard(); }
 
-    std::vector<uint8_t> file {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+bool PngFile::open(const std::string& name, int rowWidth)
+{
+    path = name;
+    width = rowWidth;
+    if (width <= 0) {
+        errno = EINVAL;
+        return false;
+    }
+    file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    std::vector<uint8_t> start {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
     putU32(header, static_cast<uint32_t>(width));
-    putU32(header, static_cast<uint32_t>(height));
+    putU32(header, 0);  // the height, filled in by finish
     header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, no interlace
-    putChunk(file, "IHDR", header);
-    putChunk(file, "IDAT", zlibStored(raw));
-    putChunk(file, "IEND", {});
-    return writeFile(path, file);
+    putChunk(start, "IHDR", header);
+    put(start);
+    return !failed;
+}
+
+void PngFile::put(const std::vector<uint8_t>& bytes)
+{
+    if (!failed && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        failed = true;
+        reason = errno;
+    }
+}
+
+bool PngFile::addRows(const uint8_t* rgb8, int rows)
+{
+    if (!file || failed)
+        return false;
+    // The filtered scanlines (filter type 0 on every row) as stored blocks of one zlib
+    // stream, which runs on through the IDAT chunks; each band is one chunk.
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    std::vector<uint8_t> raw;
+    raw.reserve((rowBytes + 1) * rows);
+    for (int y = 0; y < rows; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), rgb8 + y * rowBytes, rgb8 + (y + 1) * rowBytes);
+    }
+    std::vector<uint8_t> z;
+    if (height == 0)
+        z = {0x78, 0x01};
+    for (size_t at = 0; at < raw.size(); at += maxBlock) {
+        const size_t n = std::min(maxBlock, raw.size() - at);
+        z.insert(z.end(), {0, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(~n),
+                           static_cast<uint8_t>(~n >> 8)});
+        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    for (uint8_t byte : raw) {
+        adlerA = (adlerA + byte) % 65521;
+        adlerB = (adlerB + adlerA) % 65521;
+    }
+    std::vector<uint8_t> chunk;
+    putChunk(chunk, "IDAT", z);
+    put(chunk);
+    height += static_cast<uint32_t>(rows);
+    return !failed;
+}
+
+bool PngFile::finish()
+{
+    if (!file)
+        return false;
+    if (height == 0 && !failed) {
+        failed = true;
+        reason = EINVAL;
+    }
+    // An empty last block ends the stream.
+    std::vector<uint8_t> last {1, 0, 0, 0xFF, 0xFF};
+    putU32(last, (adlerB << 16) | adlerA);
+    std::vector<uint8_t> end;
+    putChunk(end, "IDAT", last);
+    putChunk(end, "IEND", {});
+    put(end);
+    // The height and the header's checksum, now that both are known: the header's data
+    // starts at byte 16, its checksum at byte 29.
+    std::vector<uint8_t> header {'I', 'H', 'D', 'R'};
+    putU32(header, static_cast<uint32_t>(width));
+    putU32(header, height);
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    std::vector<uint8_t> patch(header.begin() + 4, header.end());
+    putU32(patch, crc32(header.data(), header.size()));
+    if (!failed && std::fseek(file, 16, SEEK_SET) != 0) {
+        failed = true;
+        reason = errno;
+    }
+    put(patch);
+    if (failed) {
+        discard();
+        return false;
+    }
+    FILE* closing = file;
+    file = nullptr;
+    if (std::fclose(closing) != 0) {
+        reason = errno;
+        removeUnfinished(path);
+        errno = reason;
+        return false;
+    }
+    return true;
+}
+
+void PngFile::discard()
+{
+    if (!file)
+        return;
+    std::fclose(file);
+    file = nullptr;
+    removeUnfinished(path);
+    errno = reason;
+}
+
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb8)
+{
+    if (width <= 0 || height <= 0 || rgb8.size() < static_cast<size_t>(width) * 3 * height) {
+        errno = EINVAL;
+        return false;
+    }
+    PngFile png;
+    return png.open(path, width) && png.addRows(rgb8.data(), height) && png.finish();
 }
 
 std::vector<uint8_t> widenFrame(const platform::FrameView& view)
