@@ -36,10 +36,11 @@ struct Mixer {
 Mixer mixer;
 
 // However the process ends (ExitProcess, a library's own exit on a fatal error, the display's
-// connection lost), the output's thread stops before the mixer it renders from is destroyed:
-// registered after the mixer was built, this runs before the mixer's destructor.
+// connection lost), the output stops before what it uses ends. Registered when the first
+// output opens, which is after the mixer and the backend it opens on were built, this runs
+// before either's destructor (exit runs handlers and destructors in the reverse order of
+// their registration and construction).
 void stopOutputAtExit() { BASS_Free(); }
-[[maybe_unused]] const int stopsAtExit = std::atexit(stopOutputAtExit);
 
 struct OutputLock {
     explicit OutputLock(platform::AudioOutput* output) : output(output)
@@ -73,6 +74,7 @@ BOOL BASS_Init(int device, DWORD, DWORD, HWND)
 {
     if (mixer.output)
         return FALSE;
+    [[maybe_unused]] static const int stopsAtExit = std::atexit(stopOutputAtExit);
     mixer.output = platform::backend().openAudio(
         device, [](int16_t* samples, size_t frames) { mixer.render(samples, frames); });
     return mixer.output ? TRUE : FALSE;
