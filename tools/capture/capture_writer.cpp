@@ -2,45 +2,47 @@
 
 #include "tools/capture/scaled_frame.h"
 #include "tools/common/command_line.h"
+#include "tools/common/files.h"
 #include "tools/common/png_writer.h"
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
 namespace {
 
-void putU32(FILE* file, uint32_t value)
+bool putU32(FILE* file, uint32_t value)
 {
     const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                               static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    std::fwrite(bytes, 1, 4, file);
+    return std::fwrite(bytes, 1, 4, file) == 4;
 }
 
-void putU16(FILE* file, uint16_t value)
+bool putU16(FILE* file, uint16_t value)
 {
     const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-    std::fwrite(bytes, 1, 2, file);
+    return std::fwrite(bytes, 1, 2, file) == 2;
 }
 
 // A 44.1 kHz 16-bit stereo header; the sizes are patched when the show ends.
-void writeWavHeader(FILE* file, uint32_t dataBytes)
+bool writeWavHeader(FILE* file, uint32_t dataBytes)
 {
-    std::fwrite("RIFF", 1, 4, file);
-    putU32(file, 36 + dataBytes);
-    std::fwrite("WAVEfmt ", 1, 8, file);
-    putU32(file, 16);
-    putU16(file, 1);
-    putU16(file, 2);
-    putU32(file, 44100);
-    putU32(file, 44100 * 4);
-    putU16(file, 4);
-    putU16(file, 16);
-    std::fwrite("data", 1, 4, file);
-    putU32(file, dataBytes);
+    return std::fwrite("RIFF", 1, 4, file) == 4 && putU32(file, 36 + dataBytes) &&
+           std::fwrite("WAVEfmt ", 1, 8, file) == 8 && putU32(file, 16) && putU16(file, 1) && putU16(file, 2) &&
+           putU32(file, 44100) && putU32(file, 44100 * 4) && putU16(file, 4) && putU16(file, 16) &&
+           std::fwrite("data", 1, 4, file) == 4 && putU32(file, dataBytes);
 }
+
+// A file's name in messages; "-" is standard output.
+std::string nameOf(const std::string& path) { return path == "-" ? "standard output" : path; }
+
+// The longest run asked for: a day of show time; a WAV file's sizes hold a little less.
+constexpr float maxSeconds = 86400.0f;
+constexpr float maxWavSeconds = 24000.0f;
 
 // The show's screen, which every frame has.
 constexpr int showWidth = 320, showHeight = 240;
@@ -74,23 +76,16 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
             {"--out", "DIR", "write frames and frames.csv into DIR (default capture)", storeText(options.outDir)},
             {"--fps", "N", "virtual frames a second, 1 to 1000 (default 60)",
              [&](const std::string& value) { return parseNumber(value, options.fps) && options.fps > 0 && options.fps <= 1000; }},
-            {"--seconds", "S", "press Escape at show time S (default 70)",
-             [&](const std::string& value) { return parseNumber(value, options.seconds) && options.seconds >= 0.0f; }},
+            {"--seconds", "S", "press Escape at show time S, at most a day: 86400 (default 70)",
+             [&](const std::string& value) {
+                 return parseNumber(value, options.seconds) && options.seconds >= 0.0f && options.seconds <= maxSeconds;
+             }},
             {"--format", "565|555", "the screen format (default 565)",
              [&](const std::string& value) { return parseScreenFormat(value, options.format); }},
             {"--at", "T1,T2,...", "write the frames shown at these show times",
              [&](const std::string& value) {
-                 size_t from = 0;
-                 while (from <= value.size()) {
-                     const size_t comma = std::min(value.find(',', from), value.size());
-                     float t = 0.0f;
-                     if (!parseNumber(value.substr(from, comma - from), t))
-                         return false;
-                     options.at.push_back(t);
-                     from = comma + 1;
-                 }
-                 std::sort(options.at.begin(), options.at.end());
-                 return true;
+                 return parseNumberList(value, options.at) &&
+                        std::all_of(options.at.begin(), options.at.end(), [](float t) { return t >= 0.0f; });
              }},
             {"--every", "K", "write every K-th frame",
              [&](const std::string& value) { return parseNumber(value, options.every) && options.every > 0; }},
@@ -114,6 +109,16 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
     };
     if (const std::optional<int> status = parseCommandLine(line, argc, argv))
         return status;
+    std::sort(options.at.begin(), options.at.end());
+    // The last frame is the one that reaches the end; a later time would never be written.
+    if (!options.at.empty() && options.at.back() > options.seconds) {
+        char problem[128];
+        std::snprintf(problem, sizeof problem, "--at %g lies beyond the end of the run at %g s (--seconds)",
+                      static_cast<double>(options.at.back()), static_cast<double>(options.seconds));
+        return usageError(line, problem);
+    }
+    if (!options.wavPath.empty() && options.seconds > maxWavSeconds)
+        return usageError(line, "a WAV file holds at most 24000 s of sound (--seconds)");
     const bool chosen = options.every > 0 || !options.at.empty();
     if (!options.sheetPath.empty() && !chosen)
         return usageError(line, "--sheet needs frames chosen by --every or --at");
@@ -139,30 +144,80 @@ bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)
         return false;
     std::filesystem::create_directories(options.outDir, unresolved);
     outDir = std::filesystem::absolute(options.outDir, unresolved).string();
-    csv = std::fopen((outDir + "/frames.csv").c_str(), "wb");
-    if (!csv) {
-        error = "cannot write " + outDir + "/frames.csv";
+    csvPath = outDir + "/frames.csv";
+    const bool opened = openOutput(csv, csvPath, error) &&
+                        check(csv, csvPath, std::fputs("index,seconds,random_state,file\n", csv) >= 0) &&
+                        (options.wavPath.empty() ||
+                         (openOutput(wav, options.wavPath, error) && check(wav, options.wavPath, writeWavHeader(wav, 0)))) &&
+                        (options.y4mPath.empty() ||
+                         (openOutput(y4m, options.y4mPath, error) &&
+                          check(y4m, options.y4mPath,
+                                std::fprintf(y4m, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444\n", showWidth * options.scale,
+                                             showHeight * options.scale, options.fps) > 0)));
+    if (!opened) {
+        if (error.empty())
+            error = problem;
+        // Nothing is left of a run that never started.
+        for (auto [file, path] : {std::pair {&csv, &csvPath}, {&wav, &options.wavPath}, {&y4m, &options.y4mPath}})
+            discard(*file, *path);
+        encoder.finish(problem);
+        finished = true;
         return false;
     }
-    std::fputs("index,seconds,random_state,file\n", csv);
-    if (!options.wavPath.empty()) {
-        wav = std::fopen(options.wavPath.c_str(), "wb");
-        if (!wav) {
-            error = "cannot write " + options.wavPath;
-            return false;
-        }
-        writeWavHeader(wav, 0);
-    }
-    if (!options.y4mPath.empty()) {
-        y4m = options.y4mPath == "-" ? stdout : std::fopen(options.y4mPath.c_str(), "wb");
-        if (!y4m) {
-            error = "cannot write " + options.y4mPath;
-            return false;
-        }
-        std::fprintf(y4m, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444\n", showWidth * options.scale,
-                     showHeight * options.scale, options.fps);
-    }
+    if (!options.sheetPath.empty())
+        sheet.emplace(options.sheetPath, showWidth, showHeight);
     return true;
+}
+
+bool CaptureWriter::openOutput(FILE*& file, const std::string& path, std::string& error)
+{
+    file = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
+    if (!file)
+        error = "cannot write " + path + ": " + std::strerror(errno);
+    return file != nullptr;
+}
+
+void CaptureWriter::fail(const std::string& why)
+{
+    if (problem.empty())
+        problem = why;
+}
+
+bool CaptureWriter::check(FILE*& file, const std::string& path, bool written)
+{
+    if (!written && file) {
+        fail("cannot write " + nameOf(path) + ": " + std::strerror(errno));
+        discard(file, path);
+    }
+    return written;
+}
+
+void CaptureWriter::discard(FILE*& file, const std::string& path)
+{
+    if (!file)
+        return;
+    if (file != stdout) {
+        std::fclose(file);
+        removeUnfinished(path);
+    }
+    file = nullptr;
+}
+
+void CaptureWriter::close(FILE*& file, const std::string& path)
+{
+    if (!file)
+        return;
+    if (file == stdout) {
+        check(file, path, std::fflush(file) == 0);
+        file = nullptr;
+        return;
+    }
+    FILE* closing = file;
+    file = nullptr;
+    if (std::fclose(closing) != 0) {
+        fail("cannot write " + path + ": " + std::strerror(errno));
+        removeUnfinished(path);
+    }
 }
 
 CaptureWriter::~CaptureWriter()
@@ -189,18 +244,23 @@ void CaptureWriter::frame(const platform::FrameView& view, float seconds, uint32
     std::snprintf(stem, sizeof stem, "frame-%06llu", static_cast<unsigned long long>(index));
     const char* file = "";
     std::string name;
-    if (wanted(seconds)) {
+    if (wanted(seconds) && problem.empty()) {
         writeFrameFiles(view, stem);
         name = std::string(stem) + (options.png ? ".png" : ".rgb16");
         file = name.c_str();
-        if (!options.sheetPath.empty())
-            sheetFrames.push_back({widenFrame(view), seconds});
+        std::string sheetError;
+        if (sheet && !sheet->add(widenFrame(view), seconds, sheetError)) {
+            fail(sheetError);
+            sheet.reset();
+        }
     }
-    std::fprintf(csv, "%llu,%.9g,%u,%s\n", static_cast<unsigned long long>(index), static_cast<double>(seconds),
-                 stateBefore, file);
+    if (csv)
+        check(csv, csvPath,
+              std::fprintf(csv, "%llu,%.9g,%u,%s\n", static_cast<unsigned long long>(index),
+                           static_cast<double>(seconds), stateBefore, file) > 0);
     stateBefore = randomState;
-    if (encoder.running() && !encoder.frame(view) && problem.empty())
-        problem = "ffmpeg stopped taking data";
+    if (encoder.running())
+        encoder.frame(view);
     if (y4m)
         writeStream(view);
     showProgress(false);
@@ -210,23 +270,23 @@ void CaptureWriter::writeStream(const platform::FrameView& view)
 {
     scalePixels(widenFrame(view), view.width, view.height, options.scale, scaled);
     yuvPlanes(scaled, planes);
-    std::fputs("FRAME\n", y4m);
-    if (std::fwrite(planes.data(), 1, planes.size(), y4m) != planes.size() && problem.empty())
-        problem = "cannot write the stream " + options.y4mPath;
+    check(y4m, options.y4mPath,
+          std::fputs("FRAME\n", y4m) >= 0 && std::fwrite(planes.data(), 1, planes.size(), y4m) == planes.size());
 }
 
 void CaptureWriter::writeFrameFiles(const platform::FrameView& view, const std::string& stem)
 {
     const std::string base = outDir + "/" + stem;
-    if (options.png)
-        writePng(base + ".png", view.width, view.height, widenFrame(view));
+    if (options.png && !writePng(base + ".png", view.width, view.height, widenFrame(view)))
+        fail("cannot write " + base + ".png: " + std::strerror(errno));
     if (options.raw) {
         // The surface bytes as they are (the pixels are little-endian), rows without padding.
-        if (FILE* raw = std::fopen((base + ".rgb16").c_str(), "wb")) {
-            for (int y = 0; y < view.height; ++y)
-                std::fwrite(view.pixels + static_cast<ptrdiff_t>(y) * view.pitch, 2, static_cast<size_t>(view.width), raw);
-            std::fclose(raw);
-        }
+        const size_t rowBytes = static_cast<size_t>(view.width) * 2;
+        std::vector<uint8_t> bytes(rowBytes * view.height);
+        for (int y = 0; y < view.height; ++y)
+            std::copy_n(view.pixels + static_cast<ptrdiff_t>(y) * view.pitch, rowBytes, bytes.begin() + y * rowBytes);
+        if (!writeFile(base + ".rgb16", bytes))
+            fail("cannot write " + base + ".rgb16: " + std::strerror(errno));
     }
 }
 
@@ -238,18 +298,15 @@ void CaptureWriter::audio(const int16_t* samples, size_t frames)
         return;
     // WAV samples are little-endian, as they lie in memory here.
     static_assert(std::endian::native == std::endian::little);
-    std::fwrite(samples, 4, frames, wav);
-    audioBytes += frames * 4;
+    if (check(wav, options.wavPath, std::fwrite(samples, 4, frames, wav) == frames))
+        audioBytes += frames * 4;
 }
 
 void CaptureWriter::finishWav()
 {
-    if (!wav)
-        return;
-    std::fseek(wav, 0, SEEK_SET);
-    writeWavHeader(wav, static_cast<uint32_t>(audioBytes));
-    std::fclose(wav);
-    wav = nullptr;
+    if (wav && check(wav, options.wavPath,
+                     std::fseek(wav, 0, SEEK_SET) == 0 && writeWavHeader(wav, static_cast<uint32_t>(audioBytes))))
+        close(wav, options.wavPath);
 }
 
 void CaptureWriter::showProgress(bool last)
@@ -270,8 +327,9 @@ void CaptureWriter::showProgress(bool last)
                      static_cast<int>(left) / 60, static_cast<int>(left) % 60);
         return;
     }
-    std::fprintf(stderr, "%svesk-capture: %llu frames at %d fps in %.1f s, %.0f frames/s\n", terminal ? "\r" : "",
-                 static_cast<unsigned long long>(index), options.fps, elapsed, rate);
+    std::fprintf(stderr, "%svesk-capture: %llu frames at %d fps in %.1f s, %.0f frames/s%s%s\n", terminal ? "\r" : "",
+                 static_cast<unsigned long long>(index), options.fps, elapsed, rate, cutShortBy ? ", cut short by " : "",
+                 cutShortBy ? cutShortBy : "");
 }
 
 bool CaptureWriter::finish(std::string& error)
@@ -279,18 +337,17 @@ bool CaptureWriter::finish(std::string& error)
     if (finished)
         return true;
     finished = true;
-    if (csv)
-        std::fclose(csv);
-    csv = nullptr;
+    close(csv, csvPath);
     finishWav();
-    if (y4m && (y4m == stdout ? std::fflush(y4m) : std::fclose(y4m)) != 0 && problem.empty())
-        problem = "cannot write the stream " + options.y4mPath;
-    y4m = nullptr;
+    close(y4m, options.y4mPath);
     std::string encoderError;
     if (!encoder.finish(encoderError))
         problem = problem.empty() ? encoderError : problem + "; " + encoderError;
-    if (!options.sheetPath.empty() && problem.empty())
-        writeFrameSheet(options.sheetPath, showWidth, showHeight, sheetFrames, problem);
+    std::string sheetError;
+    if (sheet && problem.empty() && !sheet->finish(sheetError))
+        fail(sheetError);
+    // A sheet the run could not complete is not left behind.
+    sheet.reset();
     if (index > 0)
         showProgress(true);
     error = problem;

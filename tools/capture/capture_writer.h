@@ -50,12 +50,22 @@ public:
     // Whether anything takes the sound.
     bool wantsAudio() const { return wav || encoder.running(); }
     // A sink stopped taking data: the rest of the run would be lost.
-    bool failed() const { return !problem.empty(); }
+    bool failed() const { return !problem.empty() || encoder.failing(); }
+    // The run ends before its time because of `request` ("SIGINT"), which the summary says.
+    void cutShort(const char* request) { cutShortBy = request; }
     // Completes every file and prints the summary line; false with a message when one of
-    // them could not be made.
+    // them could not be made, which is then removed.
     bool finish(std::string& error);
 
 private:
+    bool openOutput(FILE*& file, const std::string& path, std::string& error);
+    // Keeps the first failure's message.
+    void fail(const std::string& why);
+    // `written`: whether the last write to `file` went through; when not, the failure is
+    // kept and the file is removed.
+    bool check(FILE*& file, const std::string& path, bool written);
+    void discard(FILE*& file, const std::string& path);
+    void close(FILE*& file, const std::string& path);
     bool wanted(float seconds);
     void writeFrameFiles(const platform::FrameView& frame, const std::string& stem);
     void writeStream(const platform::FrameView& frame);
@@ -64,17 +74,19 @@ private:
 
     CaptureOptions options;
     std::string outDir;
+    std::string csvPath;
     FILE* csv = nullptr;
     FILE* wav = nullptr;
     FILE* y4m = nullptr;
     VideoEncoder encoder;
     std::vector<uint8_t> scaled;  // the stream's frame, R, G, B
     std::vector<uint8_t> planes;
-    std::vector<SheetFrame> sheetFrames;
+    std::optional<FrameSheet> sheet;
     int frameWidth = 0, frameHeight = 0;
     std::string problem;
     bool terminal = false;  // standard error, where the progress line goes
     bool finished = false;
+    const char* cutShortBy = nullptr;
     uint64_t index = 0;
     uint32_t stateBefore = 1;
     size_t nextAt = 0;

@@ -4,6 +4,7 @@
 #include "app/show.h"
 #include "assets/datapack.h"
 #include "platform/backends/headless/headless_backend.h"
+#include "platform/stop_requests.h"
 #include "segments/show_random.h"
 #include "tools/capture/capture_writer.h"
 #include "tools/common/files.h"
@@ -27,6 +28,9 @@ int main(int argc, char** argv)
     std::string error;
     // A reader that goes away (ffmpeg, or the stream's consumer) is a write error, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
+    // Ctrl+C, kill or a closed terminal end the show at the next frame, as Escape does, so
+    // that every file is complete.
+    platform::catchStopRequests();
     // The writer outlives ExitProcess (it is static), so a show that ends early still
     // leaves complete files.
     static CaptureWriter writer;
@@ -53,8 +57,11 @@ int main(int argc, char** argv)
     if (writer.wantsAudio())
         backend.onAudio = [](const int16_t* samples, size_t frames) { writer.audio(samples, frames); };
     backend.onPoll = [&] {
-        if (!escapeSent && gDisplay && (gDisplay->seconds >= options.seconds || writer.failed())) {
+        const char* request = platform::stopRequest();
+        if (!escapeSent && gDisplay && (gDisplay->seconds >= options.seconds || writer.failed() || request)) {
             escapeSent = true;
+            if (request && !writer.failed())
+                writer.cutShort(request);
             backend.pressKey(27);
         }
     };

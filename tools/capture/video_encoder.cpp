@@ -3,15 +3,18 @@
 #include "tools/capture/scaled_frame.h"
 #include "tools/common/png_writer.h"
 
+#include "tools/common/files.h"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -50,6 +53,20 @@ const Container* containerOf(const std::string& path)
         if (path.ends_with(c.extension))
             return &c;
     return nullptr;
+}
+
+// ffmpeg is taken for stuck when it takes no data, or does not end once its input has, for
+// this long; a stopped one gets a little while to go before it is killed.
+constexpr auto stallLimit = std::chrono::seconds(30);
+constexpr auto stopLimit = std::chrono::seconds(5);
+constexpr int waitSliceMs = 100;
+
+// How a process ended, as a message's end.
+std::string endOf(int status)
+{
+    if (WIFSIGNALED(status))
+        return "it was ended by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    return "it ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
 // The descriptor moved to 10 or above, so that placing the pipes at 0 and 3 in the child
@@ -126,7 +143,14 @@ bool VideoEncoder::start(const std::string& file, int frameWidth, int frameHeigh
     posix_spawn_file_actions_adddup2(&actions, videoIn, 0);
     posix_spawn_file_actions_adddup2(&actions, audioIn, 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawnp(&process, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    // In a process group of its own, so that Ctrl+C in a terminal reaches only the capture,
+    // which then ends ffmpeg's input and lets it finish the file.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    const int spawned = posix_spawnp(&process, "ffmpeg", &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(videoIn);
     close(audioIn);
@@ -140,6 +164,7 @@ bool VideoEncoder::start(const std::string& file, int frameWidth, int frameHeigh
     // Both pipes are fed side by side: a full one never blocks the other.
     fcntl(videoPipe, F_SETFL, O_NONBLOCK);
     fcntl(audioPipe, F_SETFL, O_NONBLOCK);
+    progressed = std::chrono::steady_clock::now();
     return true;
 }
 
@@ -200,11 +225,20 @@ void VideoEncoder::pump(bool drain)
                     close(stream.fd);
                     stream.fd = -1;
                 }
-        const int ready = poll(polled, count, drain || waiting.size() >= lead ? -1 : 0);
-        if (ready == 0)
-            return;
+        const bool mustWait = drain || waiting.size() >= lead;
+        const int ready = poll(polled, count, mustWait ? waitSliceMs : 0);
+        if (ready == 0) {
+            if (!mustWait)
+                return;
+            if (ended())
+                fail(endOf(exitStatus));
+            else if (std::chrono::steady_clock::now() - progressed > stallLimit)
+                fail("it took no data for " + std::to_string(stallLimit.count()) + " s");
+            continue;
+        }
         if (ready < 0) {
-            failed = errno != EINTR;
+            if (errno != EINTR)
+                fail(std::string("cannot wait for its pipes: ") + std::strerror(errno));
             continue;
         }
         for (nfds_t i = 0; i < count; ++i) {
@@ -213,10 +247,12 @@ void VideoEncoder::pump(bool drain)
             Stream& stream = *owner[i];
             const ssize_t written = ::write(stream.fd, stream.bytes.data() + stream.done, stream.bytes.size() - stream.done);
             if (written < 0) {
-                failed = errno != EAGAIN && errno != EINTR;
+                if (errno != EAGAIN && errno != EINTR)
+                    fail(std::string("it stopped reading its input (") + std::strerror(errno) + ")");
                 continue;
             }
             stream.done += static_cast<size_t>(written);
+            progressed = std::chrono::steady_clock::now();
         }
         // Written sound is dropped, so that only what waits is kept.
         if (samplesSent == samples.size() || samplesSent > (1u << 20)) {
@@ -235,21 +271,53 @@ void VideoEncoder::closePipes()
         }
 }
 
+bool VideoEncoder::ended()
+{
+    if (!exited && waitpid(process, &exitStatus, WNOHANG) == process)
+        exited = true;
+    return exited;
+}
+
+void VideoEncoder::fail(const std::string& why)
+{
+    if (!failed)
+        reason = why;
+    failed = true;
+}
+
+void VideoEncoder::awaitEnd(std::chrono::steady_clock::duration patience)
+{
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!ended()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (!stoppedHere)
+                fail("it did not end for " + std::to_string(stallLimit.count()) + " s after its input");
+            // Asked first, so that it can let go of what it holds; then made to.
+            kill(process, stoppedHere ? SIGKILL : SIGTERM);
+            stoppedHere = true;
+            deadline = std::chrono::steady_clock::now() + stopLimit;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitSliceMs / 4));
+    }
+}
+
 bool VideoEncoder::finish(std::string& error)
 {
     if (process <= 0)
         return true;
     pump(true);
     closePipes();
-    int status = 0;
-    while (waitpid(process, &status, 0) < 0 && errno == EINTR) {
-    }
+    // With its input ended a working ffmpeg finishes the file; one that failed is given a
+    // moment to end on its own before it is stopped.
+    awaitEnd(failed ? std::chrono::steady_clock::duration(stopLimit) : std::chrono::steady_clock::duration(stallLimit));
     process = -1;
-    const bool made = !failed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!made) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        error = "ffmpeg could not make " + path;
-    }
-    return made;
+    const bool exitedWell = WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0;
+    if (!failed && exitedWell)
+        return true;
+    // An end of its own says most; one made here was for the reason already kept.
+    if (!exitedWell && !stoppedHere)
+        reason = endOf(exitStatus);
+    removeUnfinished(path);
+    error = "ffmpeg could not make " + path + ": " + reason;
+    return false;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/backend.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -33,21 +34,33 @@ public:
     // memory, half a second at most, while ffmpeg asks for the sound first. False once
     // ffmpeg has stopped taking data.
     bool frame(const platform::FrameView& frame);
-    // Hands over what waits, ends both streams and waits for ffmpeg; on any failure the
-    // file is removed.
+    // Whether ffmpeg stopped taking data or ended: the rest of the video would be lost.
+    bool failing() const { return failed; }
+    // Hands over what waits, ends both streams and waits for ffmpeg; on any failure ffmpeg
+    // is stopped, the file removed and the message says why.
     bool finish(std::string& error);
 
 private:
     // Writes what the pipes take; waits for them while `lead` frames wait, or with `drain`
-    // until everything is written.
+    // until everything is written. An ffmpeg that ends or takes nothing for a while fails it.
     void pump(bool drain);
     void closePipes();
+    // Whether ffmpeg has ended; its status is kept.
+    bool ended();
+    void fail(const std::string& why);
+    // Waits for ffmpeg's end, stopping it when it does not come in time.
+    void awaitEnd(std::chrono::steady_clock::duration patience);
 
     std::string path;
     pid_t process = -1;
+    bool exited = false;
+    bool stoppedHere = false;  // by a signal sent here
+    int exitStatus = 0;  // waitpid's, once exited
     int videoPipe = -1;
     int audioPipe = -1;
     bool failed = false;
+    std::string reason;  // why it failed
+    std::chrono::steady_clock::time_point progressed;  // when ffmpeg last took data
     int width = 0, height = 0, scale = 1;
     size_t lead = 2;
     std::deque<std::vector<uint8_t>> waiting;  // 16-bit frames, tight rows
