@@ -142,26 +142,27 @@ bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)
     if (!options.videoPath.empty() &&
         !encoder.start(options.videoPath, showWidth, showHeight, options.scale, options.fps, options.lossless, error))
         return false;
-    std::filesystem::create_directories(options.outDir, unresolved);
+    const bool madeOutDir = std::filesystem::create_directories(options.outDir, unresolved);
     outDir = std::filesystem::absolute(options.outDir, unresolved).string();
     csvPath = outDir + "/frames.csv";
-    const bool opened = openOutput(csv, csvPath, error) &&
-                        check(csv, csvPath, std::fputs("index,seconds,random_state,file\n", csv) >= 0) &&
-                        (options.wavPath.empty() ||
-                         (openOutput(wav, options.wavPath, error) && check(wav, options.wavPath, writeWavHeader(wav, 0)))) &&
-                        (options.y4mPath.empty() ||
-                         (openOutput(y4m, options.y4mPath, error) &&
-                          check(y4m, options.y4mPath,
-                                std::fprintf(y4m, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444\n", showWidth * options.scale,
-                                             showHeight * options.scale, options.fps) > 0)));
-    if (!opened) {
-        if (error.empty())
-            error = problem;
+    if (openOutput(csv, csvPath))
+        check(csv, csvPath, std::fputs("index,seconds,random_state,file\n", csv) >= 0);
+    if (!options.wavPath.empty() && openOutput(wav, options.wavPath))
+        check(wav, options.wavPath, writeWavHeader(wav, 0));
+    if (!options.y4mPath.empty() && openOutput(y4m, options.y4mPath))
+        check(y4m, options.y4mPath,
+              std::fprintf(y4m, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444\n", showWidth * options.scale,
+                           showHeight * options.scale, options.fps) > 0);
+    if (!problem.empty()) {
         // Nothing is left of a run that never started.
         for (auto [file, path] : {std::pair {&csv, &csvPath}, {&wav, &options.wavPath}, {&y4m, &options.y4mPath}})
             discard(*file, *path);
-        encoder.finish(problem);
+        if (madeOutDir)
+            std::filesystem::remove(outDir, unresolved);
+        std::string ignored;
+        encoder.finish(ignored);
         finished = true;
+        error = problem;
         return false;
     }
     if (!options.sheetPath.empty())
@@ -169,11 +170,11 @@ bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)
     return true;
 }
 
-bool CaptureWriter::openOutput(FILE*& file, const std::string& path, std::string& error)
+bool CaptureWriter::openOutput(FILE*& file, const std::string& path)
 {
     file = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
     if (!file)
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        fail("cannot write " + path + ": " + std::strerror(errno));
     return file != nullptr;
 }
 

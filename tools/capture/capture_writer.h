@@ -58,7 +58,8 @@ public:
     bool finish(std::string& error);
 
 private:
-    bool openOutput(FILE*& file, const std::string& path, std::string& error);
+    // Creates `path` ("-": standard output); false with the failure kept.
+    bool openOutput(FILE*& file, const std::string& path);
     // Keeps the first failure's message.
     void fail(const std::string& why);
     // `written`: whether the last write to `file` went through; when not, the failure is

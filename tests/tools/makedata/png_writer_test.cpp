@@ -1,9 +1,14 @@
 #include "tests/support/test_pack.h"
+#include "tools/common/files.h"
 #include "tools/common/png_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -26,6 +31,32 @@ TEST(PngWriter, RefusesTooFewPixelsAndUnwritablePaths)
 {
     EXPECT_FALSE(writePng(freshDirectory("png-short") + "/short.png", 4, 4, std::vector<uint8_t>(10)));
     EXPECT_FALSE(writePng("/nonexistent-folder/x.png", 1, 1, {1, 2, 3}));
+}
+
+TEST(PngWriter, AFileThatCannotBeFinishedIsRemovedWithTheReason)
+{
+    // A file size limit fails writes as a full disk does, without a filesystem to fill.
+    const std::string folder = freshDirectory("png-limited");
+    rlimit previous {};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    errno = 0;
+    const bool png = writePng(folder + "/big.png", 100, 100, std::vector<uint8_t>(100 * 100 * 3, 7));
+    const int pngReason = errno;
+    errno = 0;
+    const bool file = writeFile(folder + "/big.bin", std::vector<uint8_t>(100000, 7));
+    const int fileReason = errno;
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(png);
+    EXPECT_EQ(pngReason, EFBIG);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/big.png"));
+    EXPECT_FALSE(file);
+    EXPECT_EQ(fileReason, EFBIG);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/big.bin"));
 }
 
 }  // namespace
