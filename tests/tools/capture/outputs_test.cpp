@@ -152,6 +152,7 @@ TEST_F(CaptureOutputs, AFailedOutputEndsTheRunWithItsNameAndReasonAndLeavesNoCut
     writeFakeFfmpeg("stops", "100000", "exec sleep 600 <&- 3<&-");
     writeFakeFfmpeg("dies", "100000", "kill -TERM $$");
     writeFakeFfmpeg("quits", "0", "exit 0");
+    writeFakeFfmpeg("stalls", "0", "exec sleep 600");
     struct Case {
         const char* name;
         bool needsSmall;
@@ -163,6 +164,7 @@ TEST_F(CaptureOutputs, AFailedOutputEndsTheRunWithItsNameAndReasonAndLeavesNoCut
     const std::string stops = "PATH=" + fs::absolute("stops").string() + ":/usr/bin:/bin";
     const std::string dies = "PATH=" + fs::absolute("dies").string() + ":/usr/bin:/bin";
     const std::string quits = "PATH=" + fs::absolute("quits").string() + ":/usr/bin:/bin";
+    const std::string stalls = "PATH=" + fs::absolute("stalls").string() + ":/usr/bin:/bin";
     const std::string full = "No space left on device";
     std::vector<Case> cases {
         {"frames.csv to a full device", false, "", "--out linked", "linked/frames.csv: " + full, {}},
@@ -180,6 +182,8 @@ TEST_F(CaptureOutputs, AFailedOutputEndsTheRunWithItsNameAndReasonAndLeavesNoCut
         {"the stream on a full disk", true, "", "--y4m small/stream.y4m", "small/stream.y4m: " + full,
          {"small/stream.y4m"}},
         {"a video on a full disk", true, "", "--video small/show.mkv", "ffmpeg could not make", {"small/show.mkv"}},
+        {"an ffmpeg that takes nothing and waits", false, stalls, "--video show.mkv", "it took no data for 30 s",
+         {"show.mkv"}},
     };
     for (const char* video : {"show.mkv", "show.mp4", "show.webm"}) {
         cases.push_back({"an ffmpeg that stops reading", false, stops, std::string("--video ") + video,
