@@ -149,6 +149,15 @@ TEST_F(CaptureOutputs, AFailedOutputEndsTheRunWithItsNameAndReasonAndLeavesNoCut
     // the stand-in ffmpegs still show every path.
     fs::create_directory("small");
     const bool small = mount("none", "small", "tmpfs", 0, "size=2m") == 0;
+    // Unmounted however the test ends, so that its folder can be removed.
+    struct Unmount {
+        bool mounted;
+        ~Unmount()
+        {
+            if (mounted)
+                umount("small");
+        }
+    } unmount {small};
     writeFakeFfmpeg("stops", "100000", "exec sleep 600 <&- 3<&-");
     writeFakeFfmpeg("dies", "100000", "kill -TERM $$");
     writeFakeFfmpeg("quits", "0", "exit 0");
@@ -228,8 +237,6 @@ TEST_F(CaptureOutputs, AFailedOutputEndsTheRunWithItsNameAndReasonAndLeavesNoCut
             for (const auto& entry : fs::directory_iterator("small"))
                 fs::remove_all(entry.path());
     }
-    if (small)
-        umount("small");
     if (!small)
         GTEST_SKIP() << "no small filesystem could be mounted; /dev/full and the stand-in ffmpegs were used alone";
 }
