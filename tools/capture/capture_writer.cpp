@@ -70,7 +70,7 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
         "",
         "Plays the show on a virtual clock and writes its frames, frames.csv, the soundtrack, a contact sheet, a video or a stream.",
         {
-            {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR (default .)", storeText(options.dataDir)},
+            {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR (default: the working folder, else $XDG_DATA_HOME/veskviewer)", storeText(options.dataDir)},
             {"--out", "DIR", "write frames and frames.csv into DIR (default capture)", storeText(options.outDir)},
             {"--fps", "N", "virtual frames a second, 1 to 1000 (default 60)",
              [&](const std::string& value) { return parseNumber(value, options.fps) && options.fps > 0 && options.fps <= 1000; }},

@@ -15,7 +15,7 @@
 #include <vector>
 
 struct CaptureOptions {
-    std::string dataDir = ".";
+    std::string dataDir;  // empty: the working folder, else the user's data folder
     std::string outDir = "capture";
     int fps = 60;
     float seconds = 70.0f;

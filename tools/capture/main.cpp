@@ -2,11 +2,10 @@
 // the frames and the soundtrack written to files, a contact sheet, a video or a stream.
 // With the virtual clock every run gives the same bytes.
 #include "app/show.h"
-#include "assets/datapack.h"
 #include "platform/backends/headless/headless_backend.h"
 #include "segments/show_random.h"
 #include "tools/capture/capture_writer.h"
-#include "tools/common/files.h"
+#include "tools/makedata/data_folder.h"
 
 #include <csignal>
 #include <cstdio>
@@ -19,10 +18,9 @@ int main(int argc, char** argv)
     if (const std::optional<int> status = parseCaptureOptions(argc, argv, options))
         return *status;
     // Nothing is written for a folder the show cannot play.
-    if (!holdsDataPack(options.dataDir)) {
-        std::fprintf(stderr, "vesk-capture: %s holds no %s\n", options.dataDir.c_str(), DataPack);
+    options.dataDir = findDataFolder("vesk-capture", options.dataDir);
+    if (options.dataDir.empty())
         return 1;
-    }
 
     std::string error;
     // A reader that goes away (ffmpeg, or the stream's consumer) is a write error, not a signal.
