@@ -63,6 +63,19 @@ void yuvPlanes(const std::vector<uint8_t>& rgb, std::vector<uint8_t>& planes)
 
 }  // namespace
 
+std::string refusedOutput(const CaptureOptions& options)
+{
+    if (options.force)
+        return {};
+    for (const std::string& path : {options.wavPath, options.videoPath, options.sheetPath, options.y4mPath}) {
+        std::error_code problem;
+        // Devices and pipes (/dev/null, a FIFO) take a stream without being overwritten.
+        if (!path.empty() && std::filesystem::is_regular_file(path, problem))
+            return path;
+    }
+    return {};
+}
+
 std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& options)
 {
     const CommandLine line {
@@ -109,6 +122,8 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
              storeText(options.y4mPath)},
             {"--scale", "N", "the video and the stream N times as large, nearest pixel, 1 to 16 (default 3)",
              [&](const std::string& value) { return parseNumber(value, options.scale) && options.scale > 0 && options.scale <= 16; }},
+            {"--force", "", "overwrite the files given to --wav, --video, --sheet and --y4m when they exist",
+             storeFlag(options.force), "-y"},
         },
         nullptr,
     };

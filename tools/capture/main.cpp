@@ -17,6 +17,10 @@ int main(int argc, char** argv)
     CaptureOptions options;
     if (const std::optional<int> status = parseCaptureOptions(argc, argv, options))
         return *status;
+    if (const std::string existing = refusedOutput(options); !existing.empty()) {
+        std::fprintf(stderr, "vesk-capture: %s exists; give --force (or -y) to overwrite it\n", existing.c_str());
+        return 1;
+    }
     // Nothing is written for a folder the show cannot play.
     options.dataDir = findDataFolder("vesk-capture", options.dataDir);
     if (options.dataDir.empty())
