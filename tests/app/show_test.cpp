@@ -169,13 +169,16 @@ TEST(ShowDeathTest, AMissingEmptyOrUnreadablePackReportsEachPictureAndTheSceneWi
     for (const auto& [name, make] : packs) {
         ScratchDirectory folder(currentTestName() + "." + name);
         make();
-        // Every picture is reported and none decoded; without its scene the show ends in order.
+        // The missing soundtrack is named, every picture is reported and none decoded; without
+        // its scene the show ends in order.
         EXPECT_EXIT(
             {
                 ShowRun show;
                 std::exit(show.run() + 10 * static_cast<int>(show.seconds.size() != 1));
             },
-            testing::ExitedWithCode(1), "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$")
+            testing::ExitedWithCode(1),
+            "^[^\n]*/Musiques.mo3: cannot be played \\(No such file or directory\\); the show goes on without "
+            "sound\nMIRE.JPG: JPG\n(.|\n)*Error: beurk\n$")
             << name;
     }
 }
