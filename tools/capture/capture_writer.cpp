@@ -81,7 +81,9 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
     const CommandLine line {
         "vesk-capture",
         "",
-        "Plays the show on a virtual clock and writes its frames, frames.csv, the soundtrack, a contact sheet, a video or a stream.",
+        "Plays the show on a virtual clock and writes its frames, frames.csv, the soundtrack, a contact sheet, a video or a "
+        "stream. Two runs give the same frames and frames.csv; the sound is the same too, unless the module uses random "
+        "variation (random volume, panning or vibrato), which libopenmpt seeds by itself and offers no way to fix.",
         {
             {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR (default: the working folder, else $XDG_DATA_HOME/veskviewer)", storeText(options.dataDir)},
             {"--out", "DIR", "write frames and frames.csv into DIR (default capture)", storeText(options.outDir)},

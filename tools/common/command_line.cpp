@@ -18,7 +18,7 @@ const CommandOption* find(const CommandLine& line, const std::string& name)
 
 std::string usageText(const CommandLine& line)
 {
-    std::string text = "usage: " + line.program + " [OPTION]...";
+    std::string text = "Usage: " + line.program + " [OPTION]...";
     if (!line.operands.empty())
         text += " " + line.operands;
     text += "\n\n" + line.summary + "\n\nOptions:\n";

@@ -51,7 +51,7 @@ inline std::function<bool(const std::string&)> storeOneOperand(std::string& fiel
     };
 }
 
-// "usage: ..." on its own, a blank line, the summary, and one line per option, --help and
+// "Usage: ..." on its own, a blank line, the summary, and one line per option, --help and
 // --version included: the layout help2man reads as synopsis, description and options.
 std::string usageText(const CommandLine& line);
 

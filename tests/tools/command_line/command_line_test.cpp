@@ -47,7 +47,7 @@ TEST_F(CommandLine, HelpAndVersionGoToStandardOutputWithStatusZero)
     for (const std::string program : programs) {
         const Outcome help = run(program, "--help");
         EXPECT_EQ(help.status, 0) << program;
-        EXPECT_EQ(help.out.rfind("usage: " + program + " ", 0), 0u) << program << ": " << help.out;
+        EXPECT_EQ(help.out.rfind("Usage: " + program + " ", 0), 0u) << program << ": " << help.out;
         EXPECT_NE(help.out.find("--help"), std::string::npos) << program;
         EXPECT_EQ(help.err, "") << program;
 
@@ -113,7 +113,7 @@ TEST_F(CommandLine, ABadCommandLineGivesTheUsageOnStandardErrorWithStatusTwo)
         EXPECT_EQ(outcome.status, 2) << c.program << " " << c.arguments;
         EXPECT_EQ(outcome.err.rfind(std::string(c.program) + ": " + c.problem, 0), 0u)
             << c.program << " " << c.arguments << ": " << outcome.err;
-        EXPECT_NE(outcome.err.find("usage: " + std::string(c.program)), std::string::npos) << c.program << " " << c.arguments;
+        EXPECT_NE(outcome.err.find("Usage: " + std::string(c.program)), std::string::npos) << c.program << " " << c.arguments;
         EXPECT_EQ(outcome.out, "") << c.program << " " << c.arguments;
     }
 }
@@ -224,10 +224,10 @@ TEST_F(CommandLine, EveryProgramTakesTheGnuOptionForms)
         const char* err;  // how standard error begins
     };
     const Case cases[] = {
-        {"veskviewer", "-h", 0, "usage: veskviewer ", ""},
-        {"vesk-capture", "-h", 0, "usage: vesk-capture ", ""},
-        {"vesk-scene", "-h", 0, "usage: vesk-scene ", ""},
-        {"vesk-makedata", "-h", 0, "usage: vesk-makedata ", ""},
+        {"veskviewer", "-h", 0, "Usage: veskviewer ", ""},
+        {"vesk-capture", "-h", 0, "Usage: vesk-capture ", ""},
+        {"vesk-scene", "-h", 0, "Usage: vesk-scene ", ""},
+        {"vesk-makedata", "-h", 0, "Usage: vesk-makedata ", ""},
         {"veskviewer", "--scale=9", 2, "", "veskviewer: bad value for --scale: 9\n"},
         {"veskviewer", "--window=yes", 2, "", "veskviewer: --window takes no value\n"},
         {"veskviewer", "--data=missing", 1, "", "veskviewer: no such folder: missing\n"},
