@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -151,7 +152,7 @@ private:
 // and D-Bus libraries keep memory to the end.
 pid_t startViewer(const Xvfb& x, const std::string& environment, const std::string& arguments)
 {
-    return startCommand("env " + environment + " XDG_CONFIG_HOME=\"$PWD/config\" DISPLAY=" + x.display +
+    return startCommand("env XDG_CONFIG_HOME=\"$PWD/config\" " + environment + " DISPLAY=" + x.display +
                         " ASAN_OPTIONS=detect_leaks=0 " + bin + "/veskviewer " + arguments +
                         " >viewer.out 2>viewer.log");
 }
@@ -345,20 +346,33 @@ private:
     bool escaped = false;
 };
 
+// The show in a child that leaves with _exit: SDL's X libraries keep memory the leak checker
+// would report at a normal exit. The child is forked, not started afresh, so that it shares
+// the parent's X server instead of leaving one of its own behind. Stand-in data, no sound.
+class WindowDeathTest : public testing::Test {
+protected:
+    WindowDeathTest()
+    {
+        GTEST_FLAG_SET(death_test_style, "fast");
+        writeShowData(".");
+        setenv("DISPLAY", x.display.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    ~WindowDeathTest() override
+    {
+        unsetenv("DISPLAY");
+        unsetenv("SDL_AUDIODRIVER");
+    }
+
+    ScratchDirectory folder {currentTestName()};
+    Xvfb x;
+};
+
 }  // namespace
 
-// In a child that leaves with _exit: SDL's X libraries keep memory the leak checker would
-// report at a normal exit. The child is forked, not started afresh, so that it shares the
-// parent's X server instead of leaving one of its own behind.
-TEST(WindowDeathTest, PresentsAtMostTheRefreshRateWhileTheShowFollowsTheWallClock)
+TEST_F(WindowDeathTest, PresentsAtMostTheRefreshRateWhileTheShowFollowsTheWallClock)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    ScratchDirectory folder(currentTestName());
-    writeShowData(".");
-    Xvfb x;
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
-    setenv("DISPLAY", x.display.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     EXPECT_EXIT(
         {
             TimedBackend backend(4.0);
@@ -377,8 +391,6 @@ TEST(WindowDeathTest, PresentsAtMostTheRefreshRateWhileTheShowFollowsTheWallCloc
             _exit(status == 0 && span >= 3.0 && rate <= 66.0 && drift <= 0.05 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
-    unsetenv("DISPLAY");
-    unsetenv("SDL_AUDIODRIVER");
 }
 
 namespace {
@@ -412,7 +424,8 @@ TEST(Window, WithoutDataTheStandInDataIsWrittenOnceIntoTheUsersFolderAndPlayed)
     const std::string data = home + "/.local/share/veskviewer";
     Xvfb x;
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
-    const std::string environment = "-u XDG_DATA_HOME HOME=" + home + " SDL_AUDIODRIVER=dummy";
+    // An empty XDG_DATA_HOME counts as unset.
+    const std::string environment = "XDG_DATA_HOME= HOME=" + home + " SDL_AUDIODRIVER=dummy";
 
     EXPECT_EQ(playAndEscape(x, environment, ""), 0) << readFile("viewer.log");
     EXPECT_EQ(readFile("viewer.log"),
@@ -505,6 +518,7 @@ TEST(Window, ALostDisplayStopsTheSoundBeforeTheProcessEnds)
 TEST_F(WindowOnTestCard, AResizedWindowScalesTheFrameByTheLargestWholeFactorAndIsRememberedWithItsMode)
 {
     ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", "--window --scale 1"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the other segments loaded
     // 800x700 holds the frame twice over: 640x480, centred, black around it.
     x.run("xdotool windowsize --sync " + window + " 800 700");
     x.run("xdotool windowmove --sync " + window + " 0 0");
@@ -525,20 +539,21 @@ TEST_F(WindowOnTestCard, AResizedWindowScalesTheFrameByTheLargestWholeFactorAndI
     // Started again without options: the window as it was left. Options win over the file.
     ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", ""));
     EXPECT_EQ(x.geometry(window), (Geometry {112, 34, 800, 700}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     escapeEndsTheShow();
     ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", "--scale 2"));
     EXPECT_EQ(x.geometry(window), (Geometry {192, 144, 640, 480}));
     x.run("xdotool windowfocus --sync " + window + " key alt+Return");
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    // Without a window manager SDL waits for one while it leaves full screen: a generous wait.
-    x.run("xdotool search --name '^VeskViewer$' windowfocus --sync key Escape");
+    // Ended by a signal, which keeps the settings as Escape does. Without a window manager
+    // SDL waits for one while it leaves full screen: a generous wait.
+    kill(viewer, SIGTERM);
     EXPECT_EQ(waitForExit(viewer, 10.0), 0);
     EXPECT_NE(readFile("config/veskviewer/veskviewer.conf").find("window-size = 640x480\nfull-screen = yes\n"),
               std::string::npos);
     ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", ""));
     EXPECT_EQ(x.geometry(window), (Geometry {0, 0, 1024, 768}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    x.run("xdotool search --name '^VeskViewer$' windowfocus --sync key Escape");
+    kill(viewer, SIGTERM);
     EXPECT_EQ(waitForExit(viewer, 10.0), 0);
     EXPECT_EQ(readFile("viewer.log"), "");
 }
@@ -605,16 +620,21 @@ static int playWhileFocusMovesAndWindowHides(const Xvfb& x)
 // In a window the show plays on while another window has the focus; hidden (as a window
 // manager hides a minimised window) it presents nothing, waiting for events, and takes up
 // again when shown. A thread moves the focus and hides the window with xdotool.
-TEST(WindowDeathTest, AnUnfocusedWindowKeepsPlayingAndAHiddenOnePausesUntilShownAgain)
+TEST_F(WindowDeathTest, AnUnfocusedWindowKeepsPlayingAndAHiddenOnePausesUntilShownAgain)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    EXPECT_EXIT(_exit(playWhileFocusMovesAndWindowHides(x)), testing::ExitedWithCode(0), "");
+}
+
+TEST(Window, SettingsThatCannotBeKeptAreNamedInOneSentenceAndFailTheRun)
+{
     ScratchDirectory folder(currentTestName());
     writeShowData(".");
+    std::ofstream("file").put(0);
     Xvfb x;
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
-    setenv("DISPLAY", x.display.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    EXPECT_EXIT(_exit(playWhileFocusMovesAndWindowHides(x)), testing::ExitedWithCode(0), "");
-    unsetenv("DISPLAY");
-    unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(playAndEscape(x, "SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" + folder.path() + "/file", ""), 1);
+    EXPECT_EQ(readFile("viewer.log"), "veskviewer: the window's size and mode cannot be remembered in " + folder.path() +
+                                          "/file/veskviewer/veskviewer.conf (Not a directory): make that folder "
+                                          "writable, or set XDG_CONFIG_HOME to one that is\n");
 }

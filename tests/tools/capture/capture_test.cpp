@@ -255,7 +255,7 @@ TEST_F(Capture, RejectsBadOptions)
                                 "--scale 0", "--scale 17", "--sheet sheet.png"}) {
         std::string log;
         EXPECT_EQ(runCommand(capture + " " + options, &log), 2) << options;
-        EXPECT_NE(log.find("usage"), std::string::npos) << options;
+        EXPECT_NE(log.find("Usage: vesk-capture"), std::string::npos) << options;
     }
 }
 
