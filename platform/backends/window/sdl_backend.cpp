@@ -64,18 +64,25 @@ bool drawsOnTheProcessor(SDL_Renderer* renderer)
 // Why no window could open and what to do, naming the variables that choose the display.
 std::string noDisplayAdvice(const std::string& reason)
 {
-    const char* x = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    std::string said;
-    if ((!x || !*x) && (!wayland || !*wayland))
-        said = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set; start from a desktop session, or set DISPLAY (for instance DISPLAY=:0)";
-    else
-        said = std::string("no display: the one DISPLAY=") + (x ? x : "") + " or WAYLAND_DISPLAY=" + (wayland ? wayland : "") +
-               " names cannot be opened.";
-    if (!reason.empty())
-        said += " (" + reason + ")";
-    return said;
+    std::string named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value)
+            named += std::string(named.empty() ? "" : " and ") + variable + "=" + value;
+    }
+    if (named.empty())
+        return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set; start from a desktop session, or set DISPLAY "
+               "(for instance DISPLAY=:0)";
+    return "no display: " + named + " names none that can be opened" + (reason.empty() ? "" : " (" + reason + ")") +
+           "; check that its session is running";
 }
+
+// The page sizes its canvas itself; a resizable window there would follow the browser's.
+#ifdef __EMSCRIPTEN__
+constexpr Uint32 resizable = 0;
+#else
+constexpr Uint32 resizable = SDL_WINDOW_RESIZABLE;
+#endif
 
 }  // namespace
 
@@ -120,8 +127,7 @@ bool SdlBackend::openScreen(int width, int height)
     if (options.fullScreen && SDL_GetDisplayBounds(0, &place) != 0)
         place = {0, 0, width, height};
     window = SDL_CreateWindow("VeskViewer", place.x, place.y, place.w, place.h,
-                              SDL_WINDOW_RESIZABLE |
-                                  (options.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS : 0));
+                              resizable | (options.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS : 0));
     visible = true;
     if (window) {
         // Below one frame the picture would be cut.
