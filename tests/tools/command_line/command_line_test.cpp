@@ -61,9 +61,9 @@ TEST_F(CommandLine, HelpAndVersionGoToStandardOutputWithStatusZero)
 TEST_F(CommandLine, EveryOptionIsInTheUsage)
 {
     const std::map<std::string, std::vector<std::string>> options = {
-        {"veskviewer", {"--data DIR", "--window", "--scale N", "--format 565|555", "--no-sound"}},
+        {"veskviewer", {"--data DIR", "--window", "--full-screen", "--scale N", "--format 565|555", "--no-sound", "-h, --help"}},
         {"vesk-capture", {"--data DIR", "--out DIR", "--fps N", "--seconds S", "--format 565|555", "--at T1,T2,...",
-                          "--every K", "--png", "--raw", "--wav FILE"}},
+                          "--every K", "--png", "--raw", "--wav FILE", "-y, --force"}},
         {"vesk-scene", {"--pack FILE", "--entry NAME", "--list", "--frames F1,F2,..."}},
         {"vesk-makedata", {"--sheet FILE.png"}},
     };
