@@ -70,16 +70,16 @@ std::string findDataFolder(const std::string& program, const std::string& asked)
     if (holdsDataPack(folder))
         return folder;
     std::fprintf(stderr, "%s: no %s here; writing the stand-in show data into %s\n", name, DataPack, folder.c_str());
+    std::string reason;
     try {
         writeDataSet(folder);
+        return folder;
     } catch (const std::system_error& e) {
-        std::fprintf(stderr, "%s: the stand-in data cannot be written into %s (%s): make it writable, or %s\n", name,
-                     folder.c_str(), e.code().message().c_str(), makeDataAdvice);
-        return {};
+        reason = e.code().message();  // without the library's "filesystem error: ..." wording
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: the stand-in data cannot be written into %s (%s): make it writable, or %s\n", name,
-                     folder.c_str(), e.what(), makeDataAdvice);
-        return {};
+        reason = e.what();
     }
-    return folder;
+    std::fprintf(stderr, "%s: the stand-in data cannot be written into %s (%s): make it writable, or %s\n", name,
+                 folder.c_str(), reason.c_str(), makeDataAdvice);
+    return {};
 }
