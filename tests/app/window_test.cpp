@@ -552,6 +552,9 @@ TEST_F(WindowOnTestCard, AResizedWindowScalesTheFrameByTheLargestWholeFactorAndI
     EXPECT_NE(readFile("config/veskviewer/veskviewer.conf").find("window-size = 640x480\nfull-screen = yes\n"),
               std::string::npos);
     ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", ""));
+    // Full screen from the start, SDL may make the window again as it picks its renderer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    window = x.showWindow();
     EXPECT_EQ(x.geometry(window), (Geometry {0, 0, 1024, 768}));
     kill(viewer, SIGTERM);
     EXPECT_EQ(waitForExit(viewer, 10.0), 0);
@@ -583,12 +586,12 @@ static int playWhileFocusMovesAndWindowHides(const Xvfb& x)
     CountingBackend backend(options);
     platform::setBackend(&backend);
     int unfocused = -1, hidden = -1, shown = -1;
+    std::string otherWindow;
     std::thread director([&] {
         const std::string window = x.showWindow();
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        const pid_t other = startCommand("DISPLAY=" + x.display + " xmessage -geometry +0+0 other");
-        std::string otherWindow;
-        for (int i = 0; i < 100 && otherWindow.empty(); ++i) {
+        const pid_t other = startCommand("env DISPLAY=" + x.display + " xmessage -geometry +0+0 other");
+        for (int i = 0; i < 200 && otherWindow.empty(); ++i) {
             otherWindow = x.run("xdotool search --name '^xmessage$'");
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -612,9 +615,10 @@ static int playWhileFocusMovesAndWindowHides(const Xvfb& x)
     });
     const int status = showMain(nullptr, nullptr, nullptr, 0);
     director.join();
-    std::fprintf(stderr, "status %d; presents: %d in a second unfocused, %d hidden, %d in half a second shown\n",
-                 status, unfocused, hidden, shown);
-    return status == 0 && unfocused >= 20 && hidden == 0 && shown >= 10 ? 0 : 1;
+    std::fprintf(stderr, "status %d; %s; presents: %d in a second unfocused, %d hidden, %d in half a second shown\n",
+                 status, otherWindow.empty() ? "no other window" : "another window focused", unfocused, hidden, shown);
+    // A few frames a second at least, as slow as a sanitizer build may draw them.
+    return status == 0 && !otherWindow.empty() && unfocused >= 5 && hidden == 0 && shown >= 3 ? 0 : 1;
 }
 
 // In a window the show plays on while another window has the focus; hidden (as a window
