@@ -1,18 +1,19 @@
 // veskviewer: the show in a desktop window, full screen unless asked otherwise. Its files
 // come from --data, else the working directory, else the user's data folder, where the
-// stand-in data is written on the first start that finds none.
+// stand-in data is written on the first start that finds none. The window's size and mode
+// are remembered from one run to the next.
 #include "app/show.h"
-#include "assets/datapack.h"
+#include "app/viewer_settings.h"
 #include "platform/backends/window/sdl_backend.h"
 #include "tools/common/command_line.h"
 #include "tools/common/files.h"
 #include "tools/common/png_writer.h"
-#include "tools/makedata/dataset.h"
+#include "tools/makedata/data_folder.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -22,18 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// An XDG base folder: the variable when it holds an absolute path, else under HOME.
-std::optional<fs::path> xdgFolder(const char* variable, const char* underHome)
-{
-    const char* value = std::getenv(variable);
-    if (value && fs::path(value).is_absolute())
-        return fs::path(value);
-    const char* home = std::getenv("HOME");
-    if (!home || !*home)
-        return std::nullopt;
-    return fs::path(home) / underHome;
-}
 
 // The pictures folder from the user's folder settings, else ~/Pictures.
 std::optional<fs::path> picturesFolder()
@@ -91,35 +80,8 @@ void writeScreenshot(const platform::FrameView& frame, const fs::path& startFold
     std::fprintf(stderr, "veskviewer: no folder to write the screenshot into\n");
 }
 
-// The folder to play from, the stand-in data written there when the user's folder has none;
-// empty after a message when there is none.
-std::string chooseDataFolder(const std::string& asked)
-{
-    if (!asked.empty()) {
-        if (holdsDataPack(asked))
-            return asked;
-        std::fprintf(stderr, "veskviewer: %s holds no %s\n", asked.c_str(), DataPack);
-        return {};
-    }
-    if (holdsDataPack("."))
-        return ".";
-    const std::optional<fs::path> dataHome = xdgFolder("XDG_DATA_HOME", ".local/share");
-    if (!dataHome) {
-        std::fprintf(stderr, "veskviewer: no %s here, and no HOME for the stand-in data\n", DataPack);
-        return {};
-    }
-    const std::string folder = (*dataHome / "veskviewer").string();
-    if (holdsDataPack(folder))
-        return folder;
-    std::fprintf(stderr, "veskviewer: no %s here; writing the stand-in show data into %s\n", DataPack, folder.c_str());
-    try {
-        writeDataSet(folder);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "veskviewer: %s\n", e.what());
-        return {};
-    }
-    return folder;
-}
+// SIGHUP, the terminal closed, ends the show as SIGTERM does.
+void endAsTerminated(int) { std::raise(SIGTERM); }
 
 }  // namespace
 
@@ -127,23 +89,26 @@ int main(int argc, char** argv)
 {
     platform::WindowOptions options;
     std::string dataFolder;
+    bool windowAsked = false, fullScreenAsked = false, scaleAsked = false;
     const CommandLine line {
         "veskviewer",
         "",
-        "Plays the show. Escape ends it, Alt+Enter switches between full screen and a window, F12 saves the frame as PNG.",
+        "Plays the show. Escape ends it, Alt+Enter switches between full screen and a window, F12 saves the frame as "
+        "PNG. The window's last size and mode are remembered in $XDG_CONFIG_HOME/veskviewer/veskviewer.conf "
+        "(~/.config/veskviewer/veskviewer.conf); the options here win over it.",
         {
             {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR",
              [&](const std::string& value) {
                  dataFolder = value;
                  return !value.empty();
              }},
-            {"--window", "", "start in a window instead of full screen",
-             [&](const std::string&) {
-                 options.fullScreen = false;
-                 return true;
+            {"--window", "", "start in a window instead of full screen", storeFlag(windowAsked)},
+            {"--full-screen", "", "start full screen, whatever was remembered", storeFlag(fullScreenAsked)},
+            {"--scale", "N", "the window's size in frames of 320x240, 1 to 8 (default 3, or the last size)",
+             [&](const std::string& value) {
+                 scaleAsked = true;
+                 return parseNumber(value, options.scale) && options.scale >= 1 && options.scale <= 8;
              }},
-            {"--scale", "N", "the window's size in frames of 320x240, 1 to 8 (default 3)",
-             [&](const std::string& value) { return parseNumber(value, options.scale) && options.scale >= 1 && options.scale <= 8; }},
             {"--format", "565|555", "the screen format the platform offers (default 565)",
              [&](const std::string& value) { return parseScreenFormat(value, options.format); }},
             {"--no-sound", "", "play silently, without opening a sound output",
@@ -156,10 +121,24 @@ int main(int argc, char** argv)
     };
     if (const std::optional<int> status = parseCommandLine(line, argc, argv))
         return *status;
+    if (windowAsked && fullScreenAsked)
+        return usageError(line, "--window and --full-screen exclude each other");
+#ifdef SIGHUP
+    std::signal(SIGHUP, endAsTerminated);
+#endif
 
-    const std::string folder = chooseDataFolder(dataFolder);
+    const std::string folder = findDataFolder("veskviewer", dataFolder);
     if (folder.empty())
         return 1;
+
+    const std::optional<fs::path> settingsPath = viewerSettingsPath();
+    const ViewerSettings remembered = settingsPath ? readViewerSettings(*settingsPath) : ViewerSettings {};
+    options.fullScreen = windowAsked ? false : fullScreenAsked || remembered.fullScreen.value_or(true);
+    if (!scaleAsked && remembered.windowWidth && remembered.windowHeight) {
+        options.windowWidth = *remembered.windowWidth;
+        options.windowHeight = *remembered.windowHeight;
+    }
+    options.noSoundAdvice = "start with --no-sound to watch without sound";
     std::error_code problem;
     const fs::path startFolder = fs::current_path(problem);
     fs::current_path(folder, problem);
@@ -171,5 +150,14 @@ int main(int argc, char** argv)
     platform::SdlBackend backend(options);
     backend.onScreenshot = [&](const platform::FrameView& frame) { writeScreenshot(frame, startFolder); };
     platform::setBackend(&backend);
-    return showMain(nullptr, nullptr, nullptr, 0);
+    const int status = showMain(nullptr, nullptr, nullptr, 0);
+
+    ViewerSettings kept = remembered;
+    const platform::WindowState window = backend.windowState();
+    kept.windowWidth = window.width;
+    kept.windowHeight = window.height;
+    kept.fullScreen = window.fullScreen;
+    if (settingsPath && !(kept == remembered) && !writeViewerSettings(*settingsPath, kept))
+        return 1;
+    return status;
 }

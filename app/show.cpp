@@ -107,6 +107,9 @@ int showMain(HINSTANCE instance, HINSTANCE, char*, int)
             DispatchMessageA(&message);
         } else if (gActive == 1 && gRunning == 1) {
             timeline.renderFrame(gDisplay->seconds);
+        } else {
+            // Out of sight nothing is drawn: the next message is waited for, not polled.
+            WaitMessage();
         }
     }
     BASS_Free();

@@ -24,5 +24,6 @@ Image16* loadImage16(const char* packPath, const PackEntry* directory, const cha
 // Independent pictures may be opened and decoded on different threads; the message box
 // belongs to the thread that runs the show.
 FILE* openImage16(const char* packPath, const PackEntry* directory, const char* name);
-Image16* decodeImage16(FILE* stream, bool is565, uint32_t* width, uint32_t* height);
+// `source` names the picture in a fatal error's message ("datas.pac: MIRE.JPG").
+Image16* decodeImage16(FILE* stream, const char* source, bool is565, uint32_t* width, uint32_t* height);
 void showMissingImage16(const char* name);

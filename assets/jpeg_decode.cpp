@@ -2,11 +2,14 @@
 
 #include "platform/win32.h"
 
-// The library's own end for a fatal error, except that the process ends through the show's
-// exit, which stops the sound before anything it plays from is destroyed.
+// The library's own end for a fatal error, its text under the picture's name as the caption,
+// except that the process ends through the show's exit, which stops the sound before anything
+// it plays from is destroyed.
 [[noreturn]] static void endOnFatalError(j_common_ptr info)
 {
-    (*info->err->output_message)(info);
+    char text[JMSG_LENGTH_MAX] = {};
+    (*info->err->format_message)(info, text);
+    MessageBoxA(nullptr, text, static_cast<const char*>(info->client_data), MB_ICONERROR);
     ExitProcess(1);
 }
 
@@ -18,10 +21,12 @@ void showPictureTooLarge(const char* name, JDIMENSION width, JDIMENSION height)
     MessageBoxA(nullptr, text, name, MB_OK);
 }
 
-bool startDecompress(jpeg_decompress_struct& info, jpeg_error_mgr& errors, FILE* stream, JDIMENSION maxSide,
-                     const OutputLayout* layout)
+bool startDecompress(jpeg_decompress_struct& info, jpeg_error_mgr& errors, FILE* stream, const char* source,
+                     JDIMENSION maxSide, const OutputLayout* layout)
 {
     info.err = jpeg_std_error(&errors);
+    // Kept by jpeg_create_decompress, for the fatal error's caption.
+    info.client_data = const_cast<char*>(source);
     errors.error_exit = endOnFatalError;
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, stream);
@@ -31,8 +36,8 @@ bool startDecompress(jpeg_decompress_struct& info, jpeg_error_mgr& errors, FILE*
         return false;
     }
     // The library converts only these to its RGB layouts; any other keeps its default.
-    const J_COLOR_SPACE source = info.jpeg_color_space;
-    if (layout && (source == JCS_GRAYSCALE || source == JCS_RGB || source == JCS_YCbCr))
+    const J_COLOR_SPACE space = info.jpeg_color_space;
+    if (layout && (space == JCS_GRAYSCALE || space == JCS_RGB || space == JCS_YCbCr))
         info.out_color_space = layout->space;
     jpeg_start_decompress(&info);
     return true;

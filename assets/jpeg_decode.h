@@ -35,9 +35,10 @@ constexpr OutputLayout XBGR_OUTPUT {JCS_EXT_XBGR, {4, 3, 2, 1}};
 // (grey, RGB and YCbCr pictures do); false, with the decompressor destroyed but the header's
 // image_width and image_height kept, for a picture wider or taller than maxSide. A picture
 // the library cannot decode ends the process with the library's message and status 1,
-// through ExitProcess.
-bool startDecompress(jpeg_decompress_struct& info, jpeg_error_mgr& errors, FILE* stream, JDIMENSION maxSide,
-                     const OutputLayout* layout = nullptr);
+// through ExitProcess; the message box's caption is `source` ("datas.pac: MIRE.JPG"), which
+// must last as long as the decompression.
+bool startDecompress(jpeg_decompress_struct& info, jpeg_error_mgr& errors, FILE* stream, const char* source,
+                     JDIMENSION maxSide, const OutputLayout* layout = nullptr);
 
 // Where the started decompression puts a pixel's samples: the layout's when it was granted;
 // in the default output a grey picture's one sample stands for all three channels, so

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The viewer's processor use: veskviewer plays the stand-in data full screen under Xvfb
-# (where vsync holds nothing back) for SECONDS (20 by default); its CPU time, every thread
-# of it, is read from /proc and given as a share of one core.
+# The viewer's processor use: veskviewer plays the stand-in data under Xvfb (where vsync
+# holds nothing back) for SECONDS (20 by default) full screen, then in a window without the
+# focus, then hidden; its CPU time, every thread of it, is read from /proc and given as a
+# share of one core.
 # usage: bench/cpu_use.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -28,14 +29,41 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 
-DISPLAY="$display" SDL_AUDIODRIVER=dummy "$build/bin/veskviewer" --data "$scratch/data" >/dev/null 2>&1 &
-viewer=$!
 ticks() { awk '{print $14 + $15}' "/proc/$viewer/stat"; }
-# Loading is left out: the figure is the playing show's.
-sleep 2
-start=$(ticks)
-sleep "$seconds"
-end=$(ticks)
 hz=$(getconf CLK_TCK)
-awk -v t=$((end - start)) -v hz="$hz" -v s="$seconds" \
-  'BEGIN { printf "veskviewer CPU use over %s s: %.1f%% of one core\n", s, 100 * t / hz / s }'
+# The viewer's share of one core over SECONDS, after `label`.
+measure() {
+  local start end
+  start=$(ticks)
+  sleep "$seconds"
+  end=$(ticks)
+  awk -v t=$((end - start)) -v hz="$hz" -v s="$seconds" -v label="$1" \
+    'BEGIN { printf "veskviewer CPU use over %s s, %s: %.1f%% of one core\n", s, label, 100 * t / hz / s }'
+}
+play() {
+  DISPLAY="$display" SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$scratch/config" \
+    "$build/bin/veskviewer" --data "$scratch/data" "$@" >/dev/null 2>&1 &
+  viewer=$!
+  # Loading is left out: the figure is the playing show's.
+  sleep 2
+}
+stop() { kill "$viewer"; wait "$viewer" || true; viewer=; }
+
+play
+measure "full screen"
+stop
+
+# In a window while another window has the focus, then hidden as a window manager hides a
+# minimised window (Xvfb has none).
+play --window
+window=$(DISPLAY="$display" xdotool search --name '^VeskViewer$' | head -n 1)
+DISPLAY="$display" xmessage -geometry +0+0 other >/dev/null 2>&1 &
+other=$!
+sleep 1
+DISPLAY="$display" xdotool search --name '^xmessage$' windowfocus --sync
+measure "in a window without the focus"
+DISPLAY="$display" xdotool windowunmap --sync "$window"
+sleep 0.5
+measure "hidden"
+kill "$other"
+stop

@@ -4,7 +4,10 @@
 #include "platform/regular_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <cstdlib>
 #include <libopenmpt/libopenmpt.hpp>
 #include <map>
@@ -82,23 +85,47 @@ BOOL BASS_Init(int device, DWORD, DWORD, HWND)
 
 BOOL BASS_Start() { return mixer.output ? TRUE : FALSE; }
 
+// The show plays on without a soundtrack it cannot load; one line says which file and why.
+void reportUnplayable(const char* path, const std::string& reason)
+{
+    std::error_code problem;
+    const std::filesystem::path where = std::filesystem::absolute(path, problem);
+    std::fprintf(stderr, "%s: cannot be played (%s); the show goes on without sound\n",
+                 problem ? path : where.c_str(), reason.c_str());
+}
+
 HMUSIC BASS_MusicLoad(BOOL fromMemory, const void* file, DWORD, DWORD, DWORD)
 {
     if (!mixer.output || fromMemory || !file)
         return 0;
-    FILE* stream = openRegularFile(static_cast<const char*>(file));
-    if (!stream)
+    const char* path = static_cast<const char*>(file);
+    errno = 0;
+    FILE* stream = openRegularFile(path);
+    if (!stream) {
+        const int openError = errno;
+        std::error_code problem;
+        const std::filesystem::file_status status = std::filesystem::status(path, problem);
+        reportUnplayable(path, std::filesystem::is_directory(status) ? "a folder"
+                               : std::filesystem::exists(status)     ? "not a regular file"
+                                                                     : std::strerror(openError));
         return 0;
+    }
     std::unique_ptr<openmpt::module> module;
     try {
         const std::vector<char> bytes = readAll(stream);
+        if (bytes.empty())
+            throw std::runtime_error("an empty file");
         std::ostringstream quiet;
         // The song's length is never asked for, so its sub-songs are not walked at load.
         // The 16-bit output is not dithered: libopenmpt's dither draws from a randomly
         // seeded generator, so no two runs would give the same samples.
         const std::map<std::string, std::string> controls {{"load.skip_subsongs_init", "1"}, {"dither", "0"}};
         module = std::make_unique<openmpt::module>(bytes, quiet, controls);
-    } catch (const std::exception&) {
+    } catch (const openmpt::exception& e) {
+        reportUnplayable(path, std::string("not a module libopenmpt can play: ") + e.what());
+        module = nullptr;
+    } catch (const std::exception& e) {
+        reportUnplayable(path, e.what());
         module = nullptr;
     }
     std::fclose(stream);

@@ -26,7 +26,7 @@ case "${1:-}" in
     )
     ;;
   capture) packages=("${play[@]}" ffmpeg imagemagick) ;;
-  bench) packages=(xvfb x11-utils) ;;
+  bench) packages=(xvfb x11-utils xdotool) ;;
   web) packages=("${play[@]}" emscripten node-acorn chromium python3 patch) ;;
   *)
     echo "usage: scripts/install-deps.sh play|test|capture|bench|web" >&2

@@ -169,13 +169,16 @@ TEST(ShowDeathTest, AMissingEmptyOrUnreadablePackReportsEachPictureAndTheSceneWi
     for (const auto& [name, make] : packs) {
         ScratchDirectory folder(currentTestName() + "." + name);
         make();
-        // Every picture is reported and none decoded; without its scene the show ends in order.
+        // The missing soundtrack is named, every picture is reported and none decoded; without
+        // its scene the show ends in order.
         EXPECT_EXIT(
             {
                 ShowRun show;
                 std::exit(show.run() + 10 * static_cast<int>(show.seconds.size() != 1));
             },
-            testing::ExitedWithCode(1), "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$")
+            testing::ExitedWithCode(1),
+            "^[^\n]*/Musiques.mo3: cannot be played \\(No such file or directory\\); the show goes on without "
+            "sound\nMIRE.JPG: JPG\n(.|\n)*Error: beurk\n$")
             << name;
     }
 }
@@ -284,9 +287,12 @@ const HostileCase hostileCases[] = {
     // The alpha map is read to its end marker before its file is closed.
     {"AlphaMapLongCommentAtTheEnd", [] { replaceFile(alphaMap, withCommentBeforeEnd(readBytes(alphaMap), 9000)); },
      playedOn, "^$", "Premature end"},
-    // Files that are not regular files are refused at once, never read or waited on.
-    {"ModuleIsAFolder", [] { replaceWithFolder("Musiques.mo3"); }, playedOn, "^$"},
-    {"ModuleIsAFifo", [] { replaceWithFifo("Musiques.mo3"); }, playedOn, "^$"},
+    // Files that are not regular files are refused at once, never read or waited on; the
+    // soundtrack is named with the reason, and the show plays on silently.
+    {"ModuleIsAFolder", [] { replaceWithFolder("Musiques.mo3"); }, playedOn,
+     "^[^\n]*/Musiques.mo3: cannot be played \\(a folder\\); the show goes on without sound\n$"},
+    {"ModuleIsAFifo", [] { replaceWithFifo("Musiques.mo3"); }, playedOn,
+     "^[^\n]*/Musiques.mo3: cannot be played \\(not a regular file\\); the show goes on without sound\n$"},
     {"AlphaMapIsAFifo", [] { replaceWithFifo(alphaMap); }, playedOn, "^z: error while loading: MAT12A.JPG\n$"},
     {"AlphaMapIsAFolder", [] { replaceWithFolder(alphaMap); }, playedOn, "^z: error while loading: MAT12A.JPG\n$"},
     {"PackIsAFifo", [] { replaceWithFifo("datas.pac"); }, quitOnFailure, "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$"},
@@ -298,8 +304,8 @@ const HostileCase hostileCases[] = {
     // library's message; one cut inside its scans decodes with a warning.
     {"PackEmpty", [] { cutPack(0); }, quitOnFailure, "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$"},
     {"PackCutInItsCount", [] { cutPack(2); }, quitOnFailure, "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$"},
-    {"PackCutAfterItsCount", [] { cutPack(4); }, 1, "^Empty input file\n$"},
-    {"PackCutInTheTestCardsSize", [] { cutPack(mireAt + 2); }, 1, "^Empty input file\n$"},
+    {"PackCutAfterItsCount", [] { cutPack(4); }, 1, "^datas.pac: MIRE.JPG: Empty input file\n$"},
+    {"PackCutInTheTestCardsSize", [] { cutPack(mireAt + 2); }, 1, "^datas.pac: MIRE.JPG: Empty input file\n$"},
     {"PackCutInTheTestCardsHeader", [] { cutPack(mireAt + 4 + 60); }, 1, "Premature end of JPEG file"},
     {"PackCutInTheLastEntry", [] { cutPack(lastEntryAt + 4 + 2000); }, playedOn, "^Premature end of JPEG file\n$"},
 };

@@ -9,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <sys/wait.h>
@@ -144,11 +148,13 @@ private:
 };
 
 // veskviewer under `x` with `environment` and `arguments`, its output in viewer.out and
-// viewer.log. Leak checking is off: SDL's X and D-Bus libraries keep memory to the end.
+// viewer.log, its settings in config/ of the working directory. Leak checking is off: SDL's X
+// and D-Bus libraries keep memory to the end.
 pid_t startViewer(const Xvfb& x, const std::string& environment, const std::string& arguments)
 {
-    return startCommand("env " + environment + " DISPLAY=" + x.display + " ASAN_OPTIONS=detect_leaks=0 " + bin +
-                        "/veskviewer " + arguments + " >viewer.out 2>viewer.log");
+    return startCommand("env XDG_CONFIG_HOME=\"$PWD/config\" " + environment + " DISPLAY=" + x.display +
+                        " ASAN_OPTIONS=detect_leaks=0 " + bin + "/veskviewer " + arguments +
+                        " >viewer.out 2>viewer.log");
 }
 
 // The viewer with SDL's disk driver pausing only a millisecond between blocks, so that the
@@ -257,15 +263,25 @@ TEST_F(WindowOnTestCard, ASessionInAWindowGoesFullScreenAndBackSavesTheFrameAndE
         shows(windowed, 192, 144, 2);
     }
 
-    // F12 writes the frame as presented into the working directory and prints its path.
-    x.run("xdotool windowfocus --sync " + window + " key F12");
-    std::string saved;
-    for (int i = 0; i < 100 && saved.empty(); ++i) {
-        saved = readFile("viewer.out");
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // F12 writes the frame as presented into the working directory and prints its path, each
+    // time it is pressed.
+    std::string printed;
+    for (int press = 1; press <= 3; ++press) {
+        x.run("xdotool windowfocus --sync " + window + " key F12");
+        for (int i = 0; i < 100 && std::count(printed.begin(), printed.end(), '\n') < press; ++i) {
+            printed = readFile("viewer.out");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
-    ASSERT_FALSE(saved.empty()) << readFile("viewer.log");
-    saved = saved.substr(0, saved.find('\n'));
+    ASSERT_EQ(std::count(printed.begin(), printed.end(), '\n'), 3) << printed << readFile("viewer.log");
+    std::istringstream lines(printed);
+    std::set<std::string> paths;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(line)) << line;
+        paths.insert(line);
+    }
+    EXPECT_EQ(paths.size(), 3u) << printed;
+    const std::string saved = printed.substr(0, printed.find('\n'));
     EXPECT_EQ(std::filesystem::path(saved).parent_path(), std::filesystem::current_path());
     EXPECT_EQ(std::filesystem::path(saved).filename().string().rfind("veskviewer-", 0), 0u) << saved;
     ASSERT_EQ(runCommand("convert '" + saved + "' -depth 8 rgb:saved.rgb"), 0);
@@ -280,7 +296,7 @@ TEST(Window, ASignalEndsTheShowWithStatusZero)
     writeShowData(".");
     Xvfb x;
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         const pid_t viewer = startViewer(x, "SDL_AUDIODRIVER=dummy", "--window");
         ASSERT_FALSE(x.showWindow().empty()) << readFile("viewer.log");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -330,20 +346,33 @@ private:
     bool escaped = false;
 };
 
+// The show in a child that leaves with _exit: SDL's X libraries keep memory the leak checker
+// would report at a normal exit. The child is forked, not started afresh, so that it shares
+// the parent's X server instead of leaving one of its own behind. Stand-in data, no sound.
+class WindowDeathTest : public testing::Test {
+protected:
+    WindowDeathTest()
+    {
+        GTEST_FLAG_SET(death_test_style, "fast");
+        writeShowData(".");
+        setenv("DISPLAY", x.display.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    ~WindowDeathTest() override
+    {
+        unsetenv("DISPLAY");
+        unsetenv("SDL_AUDIODRIVER");
+    }
+
+    ScratchDirectory folder {currentTestName()};
+    Xvfb x;
+};
+
 }  // namespace
 
-// In a child that leaves with _exit: SDL's X libraries keep memory the leak checker would
-// report at a normal exit. The child is forked, not started afresh, so that it shares the
-// parent's X server instead of leaving one of its own behind.
-TEST(WindowDeathTest, PresentsAtMostTheRefreshRateWhileTheShowFollowsTheWallClock)
+TEST_F(WindowDeathTest, PresentsAtMostTheRefreshRateWhileTheShowFollowsTheWallClock)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    ScratchDirectory folder(currentTestName());
-    writeShowData(".");
-    Xvfb x;
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
-    setenv("DISPLAY", x.display.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     EXPECT_EXIT(
         {
             TimedBackend backend(4.0);
@@ -362,8 +391,6 @@ TEST(WindowDeathTest, PresentsAtMostTheRefreshRateWhileTheShowFollowsTheWallCloc
             _exit(status == 0 && span >= 3.0 && rate <= 66.0 && drift <= 0.05 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
-    unsetenv("DISPLAY");
-    unsetenv("SDL_AUDIODRIVER");
 }
 
 namespace {
@@ -397,7 +424,8 @@ TEST(Window, WithoutDataTheStandInDataIsWrittenOnceIntoTheUsersFolderAndPlayed)
     const std::string data = home + "/.local/share/veskviewer";
     Xvfb x;
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
-    const std::string environment = "-u XDG_DATA_HOME HOME=" + home + " SDL_AUDIODRIVER=dummy";
+    // An empty XDG_DATA_HOME counts as unset.
+    const std::string environment = "XDG_DATA_HOME= HOME=" + home + " SDL_AUDIODRIVER=dummy";
 
     EXPECT_EQ(playAndEscape(x, environment, ""), 0) << readFile("viewer.log");
     EXPECT_EQ(readFile("viewer.log"),
@@ -427,7 +455,8 @@ TEST(Window, WithoutASoundOutputTheShowEndsWithStatusOneUnlessToldToPlaySilently
     if (status == 0)
         GTEST_SKIP() << "a sound output opens on this machine";
     EXPECT_EQ(status, 1);
-    EXPECT_NE(readFile("viewer.log").find("Error: Impossible to play the module : \nDevice Busy (WinAmp ?)\n"),
+    EXPECT_NE(readFile("viewer.log").find("Error: Impossible to play the module : \nDevice Busy (WinAmp ?)\n"
+                                          "start with --no-sound to watch without sound\n"),
               std::string::npos)
         << readFile("viewer.log");
 
@@ -456,7 +485,9 @@ TEST(Window, AFatalPictureErrorStopsTheSoundBeforeTheProcessEnds)
         const pid_t viewer = startRacingViewer(x);
         EXPECT_EQ(waitForExit(viewer, 60.0), 1) << "run " << run << "\n" << readFile("viewer.log");
         const std::string log = readFile("viewer.log");
-        EXPECT_NE(log.find("JPEG"), std::string::npos) << log;  // the library's message
+        // The library's message, under the pack and entry it came from.
+        EXPECT_NE(log.find("datas.pac: TUBLOPIC.JPG: "), std::string::npos) << log;
+        EXPECT_NE(log.find("JPEG"), std::string::npos) << log;
         EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << "run " << run << "\n" << log;
     }
 }
@@ -482,4 +513,132 @@ TEST(Window, ALostDisplayStopsTheSoundBeforeTheProcessEnds)
         const std::string log = readFile("viewer.log");
         EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << "run " << run << "\n" << log;
     }
+}
+
+TEST_F(WindowOnTestCard, AResizedWindowScalesTheFrameByTheLargestWholeFactorAndIsRememberedWithItsMode)
+{
+    ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", "--window --scale 1"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the other segments loaded
+    // 800x700 holds the frame twice over: 640x480, centred, black around it.
+    x.run("xdotool windowsize --sync " + window + " 800 700");
+    x.run("xdotool windowmove --sync " + window + " 0 0");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Geometry resized = x.geometry(window);
+    ASSERT_EQ(resized.width, 800);
+    ASSERT_EQ(resized.height, 700);
+    x.run("import -window root -depth 8 rgb:shot.rgb");
+    const std::string shot = readFile("shot.rgb");
+    EXPECT_LE(worstDifference(first, shot, 1024, resized.x + 80, resized.y + 110, 2), 7);
+    for (const auto& [left, top] : {std::pair {resized.x + 79, resized.y + 300}, std::pair {resized.x + 400, resized.y + 109}})
+        EXPECT_EQ(shot.substr((static_cast<size_t>(top) * 1024 + left) * 3, 3), std::string(3, '\0')) << left << "," << top;
+    escapeEndsTheShow();
+    EXPECT_EQ(readFile("config/veskviewer/veskviewer.conf"),
+              "# What veskviewer remembers; rewritten when the show ends. See veskviewer(1).\n"
+              "window-size = 800x700\nfull-screen = no\n");
+
+    // Started again without options: the window as it was left. Options win over the file.
+    ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", ""));
+    EXPECT_EQ(x.geometry(window), (Geometry {112, 34, 800, 700}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    escapeEndsTheShow();
+    ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", "--scale 2"));
+    EXPECT_EQ(x.geometry(window), (Geometry {192, 144, 640, 480}));
+    x.run("xdotool windowfocus --sync " + window + " key alt+Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // Ended by a signal, which keeps the settings as Escape does. Without a window manager
+    // SDL waits for one while it leaves full screen: a generous wait.
+    kill(viewer, SIGTERM);
+    EXPECT_EQ(waitForExit(viewer, 10.0), 0);
+    EXPECT_NE(readFile("config/veskviewer/veskviewer.conf").find("window-size = 640x480\nfull-screen = yes\n"),
+              std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", ""));
+    // Full screen from the start, SDL may make the window again as it picks its renderer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    window = x.showWindow();
+    EXPECT_EQ(x.geometry(window), (Geometry {0, 0, 1024, 768}));
+    kill(viewer, SIGTERM);
+    EXPECT_EQ(waitForExit(viewer, 10.0), 0);
+    EXPECT_EQ(readFile("viewer.log"), "");
+}
+
+namespace {
+
+// The window backend with its presents counted, readable from another thread.
+class CountingBackend : public platform::SdlBackend {
+public:
+    explicit CountingBackend(const platform::WindowOptions& options) : SdlBackend(options) {}
+    void present(const platform::FrameView& frame) override
+    {
+        SdlBackend::present(frame);
+        ++presents;
+    }
+    std::atomic<int> presents {0};
+};
+
+}  // namespace
+
+// The show in a window under `x` while a thread moves the focus away, hides the window, shows
+// it again and presses Escape; 0 when it presented all along but while hidden.
+static int playWhileFocusMovesAndWindowHides(const Xvfb& x)
+{
+    platform::WindowOptions options;
+    options.fullScreen = false;
+    CountingBackend backend(options);
+    platform::setBackend(&backend);
+    int unfocused = -1, hidden = -1, shown = -1;
+    std::string otherWindow;
+    std::thread director([&] {
+        const std::string window = x.showWindow();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        const pid_t other = startCommand("env DISPLAY=" + x.display + " xmessage -geometry +0+0 other");
+        for (int i = 0; i < 200 && otherWindow.empty(); ++i) {
+            otherWindow = x.run("xdotool search --name '^xmessage$'");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        x.run("xdotool windowfocus --sync " + otherWindow.substr(0, otherWindow.find('\n')));
+        int before = backend.presents;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        unfocused = backend.presents - before;
+        x.run("xdotool windowunmap --sync " + window);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        before = backend.presents;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        hidden = backend.presents - before;
+        x.run("xdotool windowmap --sync " + window);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        before = backend.presents;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        shown = backend.presents - before;
+        x.run("xdotool windowfocus --sync " + window + " key Escape");
+        kill(other, SIGTERM);
+        waitForExit(other, 2.0);
+    });
+    const int status = showMain(nullptr, nullptr, nullptr, 0);
+    director.join();
+    std::fprintf(stderr, "status %d; %s; presents: %d in a second unfocused, %d hidden, %d in half a second shown\n",
+                 status, otherWindow.empty() ? "no other window" : "another window focused", unfocused, hidden, shown);
+    // A few frames a second at least, as slow as a sanitizer build may draw them.
+    return status == 0 && !otherWindow.empty() && unfocused >= 5 && hidden == 0 && shown >= 3 ? 0 : 1;
+}
+
+// In a window the show plays on while another window has the focus; hidden (as a window
+// manager hides a minimised window) it presents nothing, waiting for events, and takes up
+// again when shown. A thread moves the focus and hides the window with xdotool.
+TEST_F(WindowDeathTest, AnUnfocusedWindowKeepsPlayingAndAHiddenOnePausesUntilShownAgain)
+{
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    EXPECT_EXIT(_exit(playWhileFocusMovesAndWindowHides(x)), testing::ExitedWithCode(0), "");
+}
+
+TEST(Window, SettingsThatCannotBeKeptAreNamedInOneSentenceAndFailTheRun)
+{
+    ScratchDirectory folder(currentTestName());
+    writeShowData(".");
+    std::ofstream("file").put(0);
+    Xvfb x;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    EXPECT_EQ(playAndEscape(x, "SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" + folder.path() + "/file", ""), 1);
+    EXPECT_EQ(readFile("viewer.log"), "veskviewer: the window's size and mode cannot be remembered in " + folder.path() +
+                                          "/file/veskviewer/veskviewer.conf (Not a directory): make that folder "
+                                          "writable, or set XDG_CONFIG_HOME to one that is\n");
 }

@@ -102,7 +102,11 @@ TEST(LoadImage16DeathTest, ACorruptJpegEndsWithTheLibrarysMessage)
     std::vector<uint8_t> jpeg = flatJpeg(44, 22, 10, 20, 30);
     jpeg.resize(40);  // inside the tables: not a picture the library can decode
     writeTestPack("datas.pac", {{"LOGO.JPG", jpeg}});
-    EXPECT_EXIT(loadImage16("datas.pac", PackDirectory, "LOGO.JPG", true), testing::ExitedWithCode(1), "JPEG|jpeg");
+    platform::HeadlessBackend backend;
+    platform::setBackend(&backend);
+    // The library's text, under the pack and entry it came from.
+    EXPECT_EXIT(loadImage16("datas.pac", PackDirectory, "LOGO.JPG", true), testing::ExitedWithCode(1),
+                "datas.pac: LOGO.JPG: [^\n]*(JPEG|jpeg)");
 }
 
 TEST(LoadImage16, RefusesADeclaredSizeBeyondTheCapBeforeDecoding)

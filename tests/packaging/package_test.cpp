@@ -54,4 +54,8 @@ TEST(Package, DeclaresItsDependenciesAndHoldsWhatInstallingNeeds)
     const std::string page = readFile("tree/usr/share/man/man1/veskviewer.1");
     EXPECT_NE(page.find(".TH VESKVIEWER \"1\""), std::string::npos) << page;
     EXPECT_NE(page.find("\\-\\-no\\-sound"), std::string::npos) << page;
+    // The usage line is the synopsis, apart from the description that follows it.
+    EXPECT_NE(page.find(".SH SYNOPSIS\n.B veskviewer\n[\\fI\\,OPTION\\/\\fR]...\n.SH DESCRIPTION\nPlays the show."),
+              std::string::npos)
+        << page;
 }

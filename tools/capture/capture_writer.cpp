@@ -65,14 +65,29 @@ void yuvPlanes(const std::vector<uint8_t>& rgb, std::vector<uint8_t>& planes)
 
 }  // namespace
 
+std::string refusedOutput(const CaptureOptions& options)
+{
+    if (options.force)
+        return {};
+    for (const std::string& path : {options.wavPath, options.videoPath, options.sheetPath, options.y4mPath}) {
+        std::error_code problem;
+        // Devices and pipes (/dev/null, a FIFO) take a stream without being overwritten.
+        if (!path.empty() && std::filesystem::is_regular_file(path, problem))
+            return path;
+    }
+    return {};
+}
+
 std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& options)
 {
     const CommandLine line {
         "vesk-capture",
         "",
-        "Plays the show on a virtual clock and writes its frames, frames.csv, the soundtrack, a contact sheet, a video or a stream.",
+        "Plays the show on a virtual clock and writes its frames, frames.csv, the soundtrack, a contact sheet, a video or a "
+        "stream. Two runs give the same frames and frames.csv; the sound is the same too, unless the module uses random "
+        "variation (random volume, panning or vibrato), which libopenmpt seeds by itself and offers no way to fix.",
         {
-            {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR (default .)", storeText(options.dataDir)},
+            {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR (default: the working folder, else $XDG_DATA_HOME/veskviewer)", storeText(options.dataDir)},
             {"--out", "DIR", "write frames and frames.csv into DIR (default capture)", storeText(options.outDir)},
             {"--fps", "N", "virtual frames a second, 1 to 1000 (default 60)",
              [&](const std::string& value) { return parseNumber(value, options.fps) && options.fps > 0 && options.fps <= 1000; }},
@@ -104,6 +119,8 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
              storeText(options.y4mPath)},
             {"--scale", "N", "the video and the stream N times as large, nearest pixel, 1 to 16 (default 3)",
              [&](const std::string& value) { return parseNumber(value, options.scale) && options.scale > 0 && options.scale <= 16; }},
+            {"--force", "", "overwrite the files given to --wav, --video, --sheet and --y4m when they exist",
+             storeFlag(options.force), "-y"},
         },
         nullptr,
     };

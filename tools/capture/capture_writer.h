@@ -15,7 +15,7 @@
 #include <vector>
 
 struct CaptureOptions {
-    std::string dataDir = ".";
+    std::string dataDir;  // empty: the working folder, else the user's data folder
     std::string outDir = "capture";
     int fps = 60;
     float seconds = 70.0f;
@@ -30,11 +30,16 @@ struct CaptureOptions {
     std::string sheetPath;
     int scale = 3;          // of the video and the stream, nearest pixel
     bool lossless = false;
+    bool force = false;     // overwrite existing output files
 };
 
 // Fills `options` from the command line; the status to end with when the program must not
 // go on (--help, --version, a bad option).
 std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& options);
+
+// The first of the named output files (--wav, --video, --sheet, --y4m) that is a regular file
+// already and may not be overwritten; empty when none.
+std::string refusedOutput(const CaptureOptions& options);
 
 class CaptureWriter {
 public:

@@ -2,12 +2,11 @@
 // the frames and the soundtrack written to files, a contact sheet, a video or a stream.
 // With the virtual clock every run gives the same bytes.
 #include "app/show.h"
-#include "assets/datapack.h"
 #include "platform/backends/headless/headless_backend.h"
 #include "platform/stop_requests.h"
 #include "segments/show_random.h"
 #include "tools/capture/capture_writer.h"
-#include "tools/common/files.h"
+#include "tools/makedata/data_folder.h"
 
 #include <csignal>
 #include <cstdio>
@@ -19,11 +18,14 @@ int main(int argc, char** argv)
     CaptureOptions options;
     if (const std::optional<int> status = parseCaptureOptions(argc, argv, options))
         return *status;
-    // Nothing is written for a folder the show cannot play.
-    if (!holdsDataPack(options.dataDir)) {
-        std::fprintf(stderr, "vesk-capture: %s holds no %s\n", options.dataDir.c_str(), DataPack);
+    if (const std::string existing = refusedOutput(options); !existing.empty()) {
+        std::fprintf(stderr, "vesk-capture: %s exists; give --force (or -y) to overwrite it\n", existing.c_str());
         return 1;
     }
+    // Nothing is written for a folder the show cannot play.
+    options.dataDir = findDataFolder("vesk-capture", options.dataDir);
+    if (options.dataDir.empty())
+        return 1;
 
     std::string error;
     // A reader that goes away (ffmpeg, or the stream's consumer) is a write error, not a signal.

@@ -10,7 +10,7 @@ namespace {
 const CommandOption* find(const CommandLine& line, const std::string& name)
 {
     for (const CommandOption& option : line.options) {
-        if (option.name == name)
+        if (option.name == name || (!option.shortName.empty() && option.shortName == name))
             return &option;
     }
     return nullptr;
@@ -20,14 +20,16 @@ const CommandOption* find(const CommandLine& line, const std::string& name)
 
 std::string usageText(const CommandLine& line)
 {
-    std::string text = "usage: " + line.program + " [OPTION]...";
+    std::string text = "Usage: " + line.program + " [OPTION]...";
     if (!line.operands.empty())
         text += " " + line.operands;
-    text += "\n" + line.summary + "\n\nOptions:\n";
+    text += "\n\n" + line.summary + "\n\nOptions:\n";
     std::vector<std::pair<std::string, std::string>> rows;
-    for (const CommandOption& option : line.options)
-        rows.emplace_back(option.value.empty() ? option.name : option.name + " " + option.value, option.help);
-    rows.emplace_back("--help", "print this help and exit");
+    for (const CommandOption& option : line.options) {
+        const std::string names = option.shortName.empty() ? option.name : option.shortName + ", " + option.name;
+        rows.emplace_back(option.value.empty() ? names : names + " " + option.value, option.help);
+    }
+    rows.emplace_back("-h, --help", "print this help and exit");
     rows.emplace_back("--version", "print the version and exit");
     size_t width = 0;
     for (const auto& row : rows)
@@ -45,9 +47,19 @@ int usageError(const CommandLine& line, const std::string& problem)
 
 std::optional<int> parseCommandLine(const CommandLine& line, int argc, char** argv)
 {
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "--help") {
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            if (!line.operand || !line.operand(argument))
+                return usageError(line, "unexpected argument " + argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "--help" || argument == "-h") {
             std::fputs(usageText(line).c_str(), stdout);
             return finishStandardOutput(line);
         }
@@ -55,21 +67,25 @@ std::optional<int> parseCommandLine(const CommandLine& line, int argc, char** ar
             std::printf("%s %s\n", line.program.c_str(), VESK_VERSION);
             return finishStandardOutput(line);
         }
-        if (argument.size() > 1 && argument[0] == '-') {
-            const CommandOption* option = find(line, argument);
-            if (!option)
-                return usageError(line, "unknown option " + argument);
-            std::string value;
-            if (!option->value.empty()) {
-                if (i + 1 >= argc)
-                    return usageError(line, "missing value for " + argument);
-                value = argv[++i];
-            }
-            if (!option->take(value))
-                return usageError(line, "bad value for " + argument + ": " + value);
-        } else if (!line.operand || !line.operand(argument)) {
-            return usageError(line, "unexpected argument " + argument);
+        // "--name=value": the value joined to a long option's name.
+        const size_t equals = argument.rfind("--", 0) == 0 ? argument.find('=') : std::string::npos;
+        const std::string name = argument.substr(0, equals);
+        const CommandOption* option = find(line, name);
+        if (!option)
+            return usageError(line, "unknown option " + name);
+        std::string value;
+        if (option->value.empty()) {
+            if (equals != std::string::npos)
+                return usageError(line, name + " takes no value");
+        } else if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+        } else {
+            if (i + 1 >= argc)
+                return usageError(line, "missing value for " + name);
+            value = argv[++i];
         }
+        if (!option->take(value))
+            return usageError(line, "bad value for " + name + ": " + value);
     }
     return std::nullopt;
 }

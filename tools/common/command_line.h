@@ -1,5 +1,6 @@
 // A program's command line, described once: the same table parses the arguments and writes
-// the usage text, so the two never disagree. Every program answers --help and --version.
+// the usage text, so the two never disagree. Every program answers --help (-h) and --version,
+// takes "--name=value" as well as "--name value", and reads everything after "--" as operands.
 #pragma once
 
 #include "platform/backend.h"
@@ -18,6 +19,7 @@ struct CommandOption {
     std::string help;   // one line
     // Takes the value (empty for a flag); false when the value is not acceptable.
     std::function<bool(const std::string& value)> take;
+    std::string shortName = {};  // "-y"; empty for none
 };
 
 struct CommandLine {
@@ -51,12 +53,14 @@ inline std::function<bool(const std::string&)> storeOneOperand(std::string& fiel
     };
 }
 
-// "usage: ..." with the summary and one line per option, --help and --version included.
+// "Usage: ..." on its own, a blank line, the summary, and one line per option, --help and
+// --version included: the layout help2man reads as synopsis, description and options.
 std::string usageText(const CommandLine& line);
 
 // Reads argv through the table. Returns the status the program must end with now: 0 after
 // --help (usage on standard output) or --version; 2 after an unknown option, a missing or
-// bad value or an unexpected operand (the problem and the usage on standard error).
+// bad value, a value given to a flag or an unexpected operand (the problem and the usage on
+// standard error).
 // Nothing when the program goes on.
 std::optional<int> parseCommandLine(const CommandLine& line, int argc, char** argv);
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,3 +17,7 @@ void removeUnfinished(const std::string& path);
 
 // True when `folder` has a regular file "datas.pac", the one file the show cannot play without.
 bool holdsDataPack(const std::string& folder);
+
+// An XDG base folder: the variable when it holds an absolute path, else `underHome` under
+// HOME; nothing without either.
+std::optional<std::filesystem::path> xdgFolder(const char* variable, const char* underHome);

@@ -9,10 +9,12 @@
 #include "tools/makedata/pictures.h"
 #include "tools/makedata/soundtrack.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -82,7 +84,7 @@ void writeDataSet(const std::string& folder, const std::string& sheet, const std
 {
     const auto write = [](const std::string& path, const std::vector<uint8_t>& bytes) {
         if (!writeFile(path, bytes))
-            throw std::runtime_error("cannot write " + path);
+            throw std::system_error(errno, std::generic_category(), "cannot write " + path);
     };
     // Loaded once: the pictures and the contact sheet's labels share them.
     Fonts fonts;

@@ -303,14 +303,22 @@ int main(int argc, char** argv)
         listEntries(pack.c_str());
         return finishStandardOutput(line);
     }
-    if (!pack.empty()) {
-        uint32_t size = 0;
-        FILE* stream = openPackEntry(pack.c_str(), PackDirectory, entry.c_str(), &size);
-        if (!stream) {
-            std::fprintf(stderr, "vesk-scene: %s holds no entry %s\n", pack.c_str(), entry.c_str());
-            return 1;
-        }
-        std::fclose(stream);
+    uint32_t size = 0;
+    FILE* stream = file.empty() ? openPackEntry(pack.c_str(), PackDirectory, entry.c_str(), &size)
+                                : std::fopen(file.c_str(), "rb");
+    if (!stream) {
+        std::fprintf(stderr, "vesk-scene: %s holds no entry %s\n", pack.c_str(), entry.c_str());
+        return 1;
+    }
+    // The loader reads any bytes as far as they go; a file of another kind would print as an
+    // empty scene. A 3DS file opens with its main chunk's id, 0x4D4D.
+    unsigned char id[2] = {};
+    const bool scene3ds = std::fread(id, 1, 2, stream) == 2 && id[0] == 0x4D && id[1] == 0x4D;
+    std::fclose(stream);
+    if (!scene3ds) {
+        std::fprintf(stderr, "vesk-scene: %s is not a 3DS scene (it does not start with the main chunk 0x4D4D)\n",
+                     file.empty() ? (pack + ": " + entry).c_str() : file.c_str());
+        return 1;
     }
 
     Scene scene;

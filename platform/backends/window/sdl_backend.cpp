@@ -61,10 +61,34 @@ bool drawsOnTheProcessor(SDL_Renderer* renderer)
            text.find("swrast") != std::string::npos;
 }
 
+// Why no window could open and what to do, naming the variables that choose the display.
+std::string noDisplayAdvice(const std::string& reason)
+{
+    std::string named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value)
+            named += std::string(named.empty() ? "" : " and ") + variable + "=" + value;
+    }
+    if (named.empty())
+        return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set; start from a desktop session, or set DISPLAY "
+               "(for instance DISPLAY=:0)";
+    return "no display: " + named + " names none that can be opened" + (reason.empty() ? "" : " (" + reason + ")") +
+           "; check that its session is running";
+}
+
+// The page sizes its canvas itself; a resizable window there would follow the browser's.
+#ifdef __EMSCRIPTEN__
+constexpr Uint32 resizable = 0;
+#else
+constexpr Uint32 resizable = SDL_WINDOW_RESIZABLE;
+#endif
+
 }  // namespace
 
 SdlBackend::SdlBackend(const WindowOptions& options) : options(options)
 {
+    state.fullScreen = options.fullScreen;
     SDL_SetMainReady();
     SDL_Init(SDL_INIT_TIMER);
 }
@@ -78,14 +102,17 @@ SdlBackend::~SdlBackend()
 
 bool SdlBackend::openScreen(int width, int height)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        advice = noDisplayAdvice(SDL_GetError());
         return false;
+    }
     // Without a display SDL falls back on its drivers that show nothing; a show nobody sees,
     // with no key to end it, is no display at all, unless SDL_VIDEODRIVER asked for one.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!std::getenv("SDL_VIDEODRIVER") && driver &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        advice = noDisplayAdvice("");
         return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -93,12 +120,18 @@ bool SdlBackend::openScreen(int width, int height)
     frameHeight = height;
     // Full screen is also sized to the desktop, so it covers the screen even where no window
     // manager honours the request.
-    SDL_Rect place {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * options.scale, height * options.scale};
+    const bool sized = options.windowWidth > 0 && options.windowHeight > 0;
+    state.width = std::max(width, sized ? options.windowWidth : width * options.scale);
+    state.height = std::max(height, sized ? options.windowHeight : height * options.scale);
+    SDL_Rect place {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, state.width, state.height};
     if (options.fullScreen && SDL_GetDisplayBounds(0, &place) != 0)
         place = {0, 0, width, height};
     window = SDL_CreateWindow("VeskViewer", place.x, place.y, place.w, place.h,
-                              options.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS : 0);
+                              resizable | (options.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS : 0));
+    visible = true;
     if (window) {
+        // Below one frame the picture would be cut.
+        SDL_SetWindowMinimumSize(window, width, height);
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
         if (renderer && drawsOnTheProcessor(renderer)) {
             SDL_DestroyRenderer(renderer);
@@ -125,6 +158,11 @@ bool SdlBackend::openScreen(int width, int height)
 
 void SdlBackend::closeScreen()
 {
+    if (window) {
+        state.fullScreen = isFullScreen();
+        if (!state.fullScreen)
+            keepWindowedSize();
+    }
     if (texture)
         SDL_DestroyTexture(texture);
     if (renderer)
@@ -187,13 +225,18 @@ void SdlBackend::pumpEvents(bool wait)
 #endif
 }
 
+bool SdlBackend::isFullScreen() const { return SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP; }
+
+void SdlBackend::keepWindowedSize() { SDL_GetWindowSize(window, &state.width, &state.height); }
+
 void SdlBackend::setFullScreen(bool full)
 {
     // The window is also placed and sized by hand, while SDL takes it as a window: without a
     // window manager nobody honours the full-screen request, nor gives the window back its
     // size and border.
     if (full) {
-        SDL_Rect desktop {0, 0, frameWidth * options.scale, frameHeight * options.scale};
+        keepWindowedSize();
+        SDL_Rect desktop {0, 0, state.width, state.height};
         SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &desktop);
         SDL_SetWindowBordered(window, SDL_FALSE);
         SDL_SetWindowSize(window, desktop.w, desktop.h);
@@ -202,9 +245,17 @@ void SdlBackend::setFullScreen(bool full)
     } else {
         SDL_SetWindowFullscreen(window, 0);
         SDL_SetWindowBordered(window, SDL_TRUE);
-        SDL_SetWindowSize(window, frameWidth * options.scale, frameHeight * options.scale);
+        SDL_SetWindowSize(window, state.width, state.height);
         SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
+}
+
+void SdlBackend::setVisible(bool now)
+{
+    if (now == visible)
+        return;
+    visible = now;
+    postWindowMessage(WM_ACTIVATEAPP, now ? 1 : 0, 0);
 }
 
 void SdlBackend::handle(const SDL_Event& event)
@@ -216,10 +267,24 @@ void SdlBackend::handle(const SDL_Event& event)
     case SDL_WINDOWEVENT:
         // A page keeps playing while the focus moves about it, like any video on it.
 #ifndef __EMSCRIPTEN__
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-            postWindowMessage(WM_ACTIVATEAPP, 1, 0);
-        else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-            postWindowMessage(WM_ACTIVATEAPP, 0, 0);
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            setVisible(false);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            setVisible(true);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Full screen, switching away leaves the show out of sight; a window stays in view.
+            if (isFullScreen())
+                setVisible(false);
+            break;
+        default:
+            break;
+        }
 #endif
         break;
     case SDL_KEYDOWN:
@@ -245,9 +310,12 @@ void SdlBackend::showCursor(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SD
 
 void SdlBackend::messageBox(const std::string& caption, const std::string& text)
 {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    // The show's own words first, then what went wrong beneath them and how to go on.
+    const std::string said = advice.empty() ? text : text + "\n" + advice;
+    advice.clear();
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), said.c_str());
     if (SDL_WasInit(SDL_INIT_VIDEO))
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), window);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), said.c_str(), window);
 }
 
 void SdlBackend::audioCallback(void* self, Uint8* stream, int bytes)
@@ -278,11 +346,15 @@ AudioOutput* SdlBackend::openAudio(int device, AudioRender render)
     if (!options.sound)
         return &silent;
     audioRender = std::move(render);
+    // A machine without a sound output fails both tries; the message then says how to go on.
+    advice = options.noSoundAdvice;
     if (device == -1) {
         // SDL's default driver, which honours SDL_AUDIODRIVER.
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-            if (startAudioDevice())
+            if (startAudioDevice()) {
+                advice.clear();
                 return this;
+            }
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
         return nullptr;
@@ -293,8 +365,10 @@ AudioOutput* SdlBackend::openAudio(int device, AudioRender render)
         if (std::strcmp(name, "dummy") == 0 || std::strcmp(name, "disk") == 0)
             continue;
         if (SDL_AudioInit(name) == 0) {
-            if (startAudioDevice())
+            if (startAudioDevice()) {
+                advice.clear();
                 return this;
+            }
             SDL_AudioQuit();
         }
     }

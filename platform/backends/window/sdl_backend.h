@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <functional>
+#include <string>
 
 namespace platform {
 
@@ -16,7 +17,18 @@ struct WindowOptions {
     ScreenFormat format = ScreenFormat::RGB565;
     bool fullScreen = true;  // false: start in a window
     int scale = 3;           // the window's size in frames: 960x720 at 3
+    int windowWidth = 0;     // the window's size in pixels instead, when both are given
+    int windowHeight = 0;
     bool sound = true;       // false: play silently, opening no sound output
+    // Added to the message that ends a show without a sound output: how to go on.
+    std::string noSoundAdvice;
+};
+
+// The window as the show left it: its size out of full screen, and whether it was full screen.
+struct WindowState {
+    int width = 0;
+    int height = 0;
+    bool fullScreen = false;
 };
 
 class SdlBackend : public Backend, private AudioOutput {
@@ -38,6 +50,8 @@ public:
 
     // F12: handed the frame last presented, exactly as the show made it.
     std::function<void(const FrameView&)> onScreenshot;
+    // The window's last size and mode, kept after it is closed.
+    WindowState windowState() const { return state; }
 
 private:
     // Stands in for the sound output when the show plays silently: nothing ever renders.
@@ -50,6 +64,11 @@ private:
     void unlock() override;
     void handle(const SDL_Event& event);
     void setFullScreen(bool full);
+    bool isFullScreen() const;
+    void keepWindowedSize();
+    // The show runs while its window can be seen: in a window, focused or not, or full
+    // screen and focused; it pauses, waiting for events, when minimised or hidden.
+    void setVisible(bool visible);
     bool startAudioDevice();
     static void audioCallback(void* self, Uint8* stream, int bytes);
 
@@ -62,6 +81,9 @@ private:
     int refreshRate = 0;  // of the window's display; 0 when unknown
     RefreshPacer pacer;
     FrameView presented {};  // valid until the next present: the primary surface holds it
+    WindowState state;
+    bool visible = true;
+    std::string advice;  // for the next message box: why the screen or sound could not open
     SilentOutput silent;
     SDL_AudioDeviceID audioDevice = 0;
     AudioRender audioRender;

@@ -255,7 +255,7 @@ TEST_F(Capture, RejectsBadOptions)
                                 "--scale 0", "--scale 17", "--sheet sheet.png"}) {
         std::string log;
         EXPECT_EQ(runCommand(capture + " " + options, &log), 2) << options;
-        EXPECT_NE(log.find("usage"), std::string::npos) << options;
+        EXPECT_NE(log.find("Usage: vesk-capture"), std::string::npos) << options;
     }
 }
 
@@ -287,7 +287,7 @@ TEST_F(CaptureWithSound, LosslessVideosHoldTheRawFramesAndTheSound)
                           Case {"show.webm", "--lossless", 1, false}}) {
         const std::string out = std::string("frames-") + c.file;
         std::string log;
-        ASSERT_EQ(runCommand(capture + " --seconds 2 --every 1 --raw --wav sound.wav --out " + out + " --video " + c.file +
+        ASSERT_EQ(runCommand(capture + " --seconds 2 --every 1 --raw --force --wav sound.wav --out " + out + " --video " + c.file +
                                  " --scale " + std::to_string(c.scale) + " " + c.options,
                              &log),
                   0)
@@ -391,7 +391,7 @@ TEST_F(Capture, ContactSheetSizeFollowsItsFrameCount)
     for (const Case& c : {Case {"0", 336, 274}, Case {"0,1,2", 992, 274}, Case {"0,1,2,3", 1320, 274},
                           Case {"0,1,2,3,4", 1320, 540}, Case {"0,1,2,3,4,5,6,7,8", 1320, 806}}) {
         std::string log;
-        ASSERT_EQ(runCommand(capture + " --seconds 9 --raw --sheet sheet.png --at " + c.at, &log), 0) << log;
+        ASSERT_EQ(runCommand(capture + " --seconds 9 --raw -y --sheet sheet.png --at " + c.at, &log), 0) << log;
         const std::vector<uint8_t> sheet = decodeWithImageMagick("sheet.png");
         ASSERT_EQ(sheet.size(), static_cast<size_t>(c.width) * c.height * 3) << c.at;
         const std::string png = readFile("sheet.png");
