@@ -7,8 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 (
   cd "$root"
   scripts/install-deps.sh capture
-  cmake -S . -B build-play -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TESTS=OFF -DVESK_BENCH=OFF -DVESK_PACKAGING=OFF >/dev/null
-  cmake --build build-play -j"$(nproc)" --target vesk-capture vesk-makedata >/dev/null
+  scripts/build-play.sh vesk-capture vesk-makedata
   [ -f build-play/data/datas.pac ] || build-play/bin/vesk-makedata build-play/data
 )
 exec "$root/build-play/bin/vesk-capture" --data "$root/build-play/data" "$@"

@@ -21,7 +21,7 @@ case "${1:-}" in
       libgtest-dev libgmock-dev libbenchmark-dev
       xvfb xdotool x11-utils imagemagick
       assimp-utils lib3ds-dev clang
-      help2man desktop-file-utils dpkg-dev
+      help2man desktop-file-utils dpkg-dev lintian
       ffmpeg
     )
     ;;

@@ -7,7 +7,11 @@ frames="$(mktemp -d)"
 trap 'rm -rf "$frames"' EXIT
 "$root/scripts/capture.sh" --out "$frames" --seconds 60 --sheet "$frames/sheet.png" \
   --at 0.5,5,9,11,14,18,23,27,31,36,40,42.5,45,49,53,59
-# vesk-capture writes stored PNG blocks; ImageMagick deflates them for the repository.
+# vesk-capture writes stored PNG blocks; ImageMagick deflates them for the repository. Every
+# setting that could differ between runs or machines is given: no time or date chunks, 8-bit
+# RGB without a palette chosen from the colours found, one filter and one deflate strategy.
 mkdir -p "$root/docs"
-convert "$frames/sheet.png" -strip -define png:compression-level=9 "$root/docs/show.png"
+convert "$frames/sheet.png" -strip -define png:exclude-chunks=date,time -depth 8 \
+  -define png:compression-level=9 -define png:compression-filter=5 -define png:compression-strategy=1 \
+  "PNG24:$root/docs/show.png"
 echo "wrote docs/show.png"

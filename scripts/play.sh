@@ -20,8 +20,7 @@ fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 scripts/install-deps.sh play
-cmake -S . -B build-play -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TESTS=OFF -DVESK_BENCH=OFF -DVESK_PACKAGING=OFF >/dev/null
-cmake --build build-play -j"$(nproc)" --target veskviewer vesk-makedata
+scripts/build-play.sh veskviewer vesk-makedata
 if [ -z "$data" ]; then
   data="$root/build-play/data"
   [ -f "$data/datas.pac" ] || build-play/bin/vesk-makedata "$data"

@@ -21,6 +21,13 @@ done
 key+=" $(sha256sum "$0" | cut -c1-64)"
 dir="$VESK_WEB_CACHE/$(printf '%s' "$key" | sha256sum | cut -c1-16)"
 prefix="$dir/prefix"
+# One build at a time in a cache shared by several runs (CI jobs, a developer): the others
+# wait, then find the libraries done.
+exec 9>"$VESK_WEB_CACHE/lock"
+if ! flock -n 9; then
+  echo "waiting for another run building the browser libraries in $VESK_WEB_CACHE" >&2
+  flock 9
+fi
 if [ -f "$dir/done" ]; then
   echo "$prefix"
   exit 0
@@ -66,7 +73,15 @@ fetch_source() {  # source package, wanted version
   echo "no source package for $src could be fetched" >&2
   return 1
 }
-for src in "${order[@]}"; do
+# Each library's steps are told on one line apiece, with the time each took.
+step() {  # library, what is done, command...
+  local library="$1" what="$2" started=$SECONDS
+  shift 2
+  "$@"
+  echo "  $library: $what ($((SECONDS - started)) s)" >&2
+}
+unpack_source() {  # source package
+  local src="$1"
   fetch_source "$src" "${version_of[$src]}"
   mkdir "$src"
   tar -xf "$(ls "${src}"_*.orig.tar.*)" -C "$src" --strip-components=1
@@ -76,6 +91,9 @@ for src in "${order[@]}"; do
       [ -n "$patch" ] && patch -d "$src" -p1 -s <"$src/debian/patches/$patch"
     done
   fi
+}
+for src in "${order[@]}"; do
+  step "$src" "source fetched, unpacked and patched" unpack_source "$src"
 done
 trap - EXIT
 remove_src_list
@@ -103,26 +121,21 @@ autotools_build() {  # folder, configure options...
     --prefix="$prefix" --disable-shared --enable-static "$@" >>"$log" 2>&1 &&
     emmake make -j"$jobs" >>"$log" 2>&1 && emmake make install >>"$log" 2>&1)
 }
-step() { echo "  $1" >&2; }
-
-step zlib
-(cd zlib && CFLAGS="$flags" emconfigure ./configure --static --prefix="$prefix" >>"$log" 2>&1 &&
-  emmake make -j"$jobs" libz.a >>"$log" 2>&1 && emmake make install >>"$log" 2>&1)
-step libogg
-cmake_build libogg -DINSTALL_DOCS=OFF
-step libvorbis
-cmake_build libvorbis
-step mpg123
-autotools_build mpg123 --with-cpu=generic_fpu --with-audio=dummy --disable-modules --enable-network=no \
+zlib_build() {
+  (cd zlib && CFLAGS="$flags" emconfigure ./configure --static --prefix="$prefix" >>"$log" 2>&1 &&
+    emmake make -j"$jobs" libz.a >>"$log" 2>&1 && emmake make install >>"$log" 2>&1)
+}
+built="configured, built and installed"
+step zlib "$built" zlib_build
+step libogg "$built" cmake_build libogg -DINSTALL_DOCS=OFF
+step libvorbis "$built" cmake_build libvorbis
+step mpg123 "$built" autotools_build mpg123 --with-cpu=generic_fpu --with-audio=dummy --disable-modules --enable-network=no \
   --with-default-audio=dummy
-step libjpeg-turbo
-cmake_build libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF
-step libsdl2
+step libjpeg-turbo "$built" cmake_build libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF
 # Its configure only compiles its checks (see cmake_build), so a library check cannot fail:
 # iconv is taken from the C library, where emscripten has it.
-cmake_build libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_SYSTEM_ICONV=OFF
-step libopenmpt
-autotools_build libopenmpt --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sdl2 \
+step libsdl2 "$built" cmake_build libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_SYSTEM_ICONV=OFF
+step libopenmpt "$built" autotools_build libopenmpt --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sdl2 \
   --without-sndfile --without-flac --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc
 rm -rf "$dir/src"
 touch "$dir/done"

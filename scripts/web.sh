@@ -18,6 +18,30 @@ if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; th
   echo "scripts/web.sh: the port must be a number from 1 to 65535" >&2
   exit 2
 fi
+# Why nothing can serve on 127.0.0.1:PORT, as the server would bind it; nothing when it can.
+port_problem() {
+  python3 - "$1" <<'EOF'
+import errno, socket, sys
+with socket.socket() as s:
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        s.bind(("127.0.0.1", int(sys.argv[1])))
+    except OSError as e:
+        print("is taken" if e.errno == errno.EADDRINUSE else "cannot be opened (%s)" % e.strerror)
+EOF
+}
+# Said before the build and again before serving, in one line with a free port to try.
+check_port() {
+  local problem next
+  problem="$(port_problem "$port")"
+  [ -z "$problem" ] && return 0
+  for ((next = port + 1; next <= 65535 && next <= port + 100; ++next)); do
+    [ -z "$(port_problem "$next")" ] && break
+  done
+  echo "scripts/web.sh: port $port on 127.0.0.1 $problem; try --port $next" >&2
+  exit 1
+}
+[ "$serve" -eq 0 ] || check_port
 scripts/install-deps.sh web
 source scripts/web-env.sh
 jobs="${VESK_JOBS:-$(nproc)}"
@@ -41,5 +65,6 @@ emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="
 echo "$prefix" >build-web/libraries
 cmake --build build-web -j"$jobs"
 [ "$serve" -eq 1 ] || exit 0
+check_port
 echo "The show in a browser: http://127.0.0.1:$port/veskviewer.html"
 exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "$port"

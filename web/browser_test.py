@@ -1,6 +1,10 @@
 """The browser page as a visitor uses it, in headless Chromium: a click starts the show, the
 canvas shows Segment 1's first frame exactly as vesk-capture writes it, the sound runs, the
-visitor's own files restart the show on them, and Escape brings the start screen back.
+visitor's own files restart the show on them, and Escape brings the start screen back. Off the
+happy path: files the show does not use are refused by name, damaged and empty packs end the
+show with its messages in one panel and the next start works, a module libopenmpt cannot read
+plays silently, quick drops end with the last one playing, and F12 or a button downloads the
+frame on the screen.
 
 browser_test.py --site DIR --host-bin DIR --scratch DIR"""
 
@@ -12,6 +16,8 @@ import shutil
 import struct
 import subprocess
 import sys
+import time
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from chromium import Chromium, PageServer  # noqa: E402
@@ -101,10 +107,224 @@ def files_in(folder):
     return sorted(glob.glob(os.path.join(os.path.abspath(folder), "*")))
 
 
+def png_frame(path):
+    """A downloaded PNG of the canvas (8-bit RGB or RGBA) packed back into RGB565."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    chunks, at = {}, 8
+    while at < len(data):
+        (size,) = struct.unpack(">I", data[at:at + 4])
+        kind = data[at + 4:at + 8]
+        chunks[kind] = chunks.get(kind, b"") + data[at + 8:at + 8 + size]
+        at += 12 + size
+    width, height, depth, colour = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
+    assert depth == 8 and colour in (2, 6) and (width, height) == (WIDTH, HEIGHT), (width, height, depth, colour)
+    channels = 4 if colour == 6 else 3
+    raw = zlib.decompress(chunks[b"IDAT"])
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, row = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = row[i - channels] if i >= channels else 0
+            up, up_left = previous[i], previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                row[i] = (row[i] + left) & 0xFF
+            elif kind == 2:
+                row[i] = (row[i] + up) & 0xFF
+            elif kind == 3:
+                row[i] = (row[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - up_left
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
+                row[i] = (row[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else up_left)) & 0xFF
+        rows.append(row)
+        previous = row
+    pixels = b"".join(rows)
+    return tuple((pixels[i] >> 3) << 11 | (pixels[i + 1] >> 2) << 5 | pixels[i + 2] >> 3
+                 for i in range(0, len(pixels), channels))
+
+
+def own_files(scratch, name, data, changes):
+    """A copy of the data in DATA with some files replaced: {file name: bytes}."""
+    folder = os.path.join(scratch, name)
+    shutil.copytree(data, folder, dirs_exist_ok=True)
+    for file, contents in changes.items():
+        with open(os.path.join(folder, file), "wb") as f:
+            f.write(contents)
+    return folder
+
+
+def click(browser, x, y):
+    for kind in ("mousePressed", "mouseReleased"):
+        browser.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+
+
+def centre_of(browser, selector):
+    return browser.evaluate("(() => { const r = document.querySelector(%r).getBoundingClientRect();"
+                            " return [r.x + r.width / 2, r.y + r.height / 2]; })()" % selector)
+
+
+def choose(browser, paths):
+    document = browser.call("DOM.getDocument")["root"]["nodeId"]
+    file_input = browser.call("DOM.querySelector", nodeId=document, selector="#files")["nodeId"]
+    browser.call("DOM.setFileInputFiles", nodeId=file_input, files=paths)
+
+
+def drop(browser, x, y, paths):
+    """Drops the files on the page at (x, y), once the page has the drop. Headless Chromium's
+    emulated drags now and then lose a drop that follows another closely, or leave the page
+    taken for hidden (which then gets no animation frames): a real drop does neither."""
+    seen = browser.evaluate("window.dropsSeen === undefined && (window.dropsSeen = 0,"
+                            " addEventListener('drop', () => ++window.dropsSeen, true)); window.dropsSeen")
+    dropped = {"items": [], "files": paths, "dragOperationsMask": 1}
+    for _ in range(3):
+        for kind in ("dragEnter", "dragOver", "drop"):
+            browser.call("Input.dispatchDragEvent", type=kind, x=x, y=y, data=dropped)
+        browser.call("Page.bringToFront")
+        if browser.wait_for("window.dropsSeen > %d" % seen, 5):
+            return
+
+
+def restarts(browser, action):
+    """Runs the action and waits until a new instance of the show has started."""
+    browser.evaluate("veskViewer.startsBefore = veskViewer.page; true")
+    action()
+    return browser.wait_for("veskViewer.page !== veskViewer.startsBefore")
+
+
+MESSAGES = "document.getElementById('messages').hidden ? '' : document.getElementById('messages').textContent"
+
+
+def downloaded(folder, count):
+    """The PNG files in FOLDER once there are COUNT of them, complete."""
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        names = sorted(glob.glob(os.path.join(folder, "*.png")))
+        if len(names) >= count and not glob.glob(os.path.join(folder, "*.crdownload")):
+            return names
+        time.sleep(0.1)
+    return sorted(glob.glob(os.path.join(folder, "*.png")))
+
+
 def press_escape(browser):
     for kind in ("rawKeyDown", "keyUp"):
         browser.call("Input.dispatchKeyEvent", type=kind, key="Escape", code="Escape", windowsVirtualKeyCode=27,
                      nativeVirtualKeyCode=27)
+
+
+def bad_files(checks, browser, scratch, data, stand_in):
+    """Files the show does not use, a damaged and an empty pack, unreadable modules: each
+    said on the page, none leaving it stuck."""
+    notes = os.path.join(scratch, "notes.txt")
+    with open(notes, "w") as f:
+        f.write("not the show's\n")
+    choose(browser, [notes])
+    refused = "notes.txt is not one of datas.pac, the alpha map MAT12A.JPG or Musiques.mo3."
+    checks.expect(browser.wait_for("(%s).includes(%r)" % (MESSAGES, refused)), "an unrelated file is refused by name",
+                  browser.evaluate(MESSAGES))
+    checks.expect(browser.evaluate(START_SCREEN_SHOWN), "nothing starts on an unrelated file")
+
+    with open(os.path.join(data, "datas.pac"), "rb") as f:
+        pack = f.read()
+    damaged = own_files(scratch, "damaged", data, {"datas.pac": pack[:len(pack) // 4]})
+    checks.expect(restarts(browser, lambda: choose(browser, [os.path.join(damaged, "datas.pac")])),
+                  "a damaged pack starts the show")
+    checks.expect(browser.wait_for(START_SCREEN_SHOWN), "the damaged pack's end shows the start screen")
+    shown = browser.evaluate(MESSAGES)
+    checks.expect("Empty input file" in shown and "status 1, on your files " in shown and "datas.pac" in shown,
+                  "the show's message and its end are shown in the panel", shown)
+    checks.expect("status 1" in browser.evaluate("document.getElementById('status').textContent"),
+                  "the status says how the show ended")
+
+    # Back to the stand-in data, without reloading the page: it plays again.
+    stand_in_button = centre_of(browser, "#stand-in")
+    checks.expect(restarts(browser, lambda: click(browser, *stand_in_button)), "the stand-in control starts the show")
+    shows_frame(checks, browser, stand_in, "back to the stand-in data after a damaged pack")
+    checks.expect(browser.evaluate("veskViewer.own.size === 0 && document.getElementById('messages').hidden"),
+                  "the stand-in control forgets the own files and the last messages")
+    press_escape(browser)
+    checks.expect(browser.wait_for(START_SCREEN_SHOWN), "Escape shows the start screen")
+
+    # An empty pack: the show reports every picture it cannot find, then ends; one panel
+    # holds the first few and a count, and no dialog is ever opened.
+    empty = own_files(scratch, "empty", data, {"datas.pac": b""})
+    checks.expect(restarts(browser, lambda: choose(browser, [os.path.join(empty, "datas.pac")])),
+                  "an empty pack starts the show")
+    checks.expect(browser.wait_for(START_SCREEN_SHOWN), "the empty pack's end shows the start screen")
+    count = browser.evaluate("veskViewer.messages.length")
+    items = browser.evaluate("document.querySelectorAll('#messages li').length")
+    shown = browser.evaluate(MESSAGES)
+    checks.expect(count > 50 and items == 3 and ("and %d more messages" % (count - 3)) in shown,
+                  "an empty pack's messages: the first three and a count", (count, items, shown))
+    checks.expect("MIRE.JPG" in shown, "the messages name the entries", shown)
+    with browser.lock:
+        dialogs = [e for e in browser.events if e.get("method") == "Page.javascriptDialogOpening"]
+    checks.expect(not dialogs, "no dialog is opened", dialogs[:2])
+
+    # A click anywhere on the stage starts the show, here beside the start screen.
+    checks.expect(restarts(browser, lambda: click(browser, *centre_of(browser, "#stand-in"))), "the stand-in again")
+    press_escape(browser)
+    checks.expect(browser.wait_for(START_SCREEN_SHOWN), "Escape shows the start screen")
+    checks.expect(restarts(browser, lambda: click(browser, 8, 8)), "a click on the stage beside the start screen starts the show")
+    shows_frame(checks, browser, stand_in, "a click on the stage")
+
+    # Modules libopenmpt cannot read: the show plays silently, as on the desktop.
+    with open(os.path.join(data, "MAT12A.JPG"), "rb") as f:
+        jpeg = f.read()
+    for what, contents in (("empty", b""), ("a JPEG", jpeg), ("zero-filled", bytes(300000))):
+        folder = own_files(scratch, "module-" + what.replace(" ", "-"), data, {"Musiques.mo3": contents})
+        checks.expect(restarts(browser, lambda: choose(browser, [os.path.join(folder, "Musiques.mo3")])),
+                      "a Musiques.mo3 that is %s starts the show" % what)
+        shows_frame(checks, browser, stand_in, "a Musiques.mo3 that is " + what)
+    press_escape(browser)
+    checks.expect(browser.wait_for(START_SCREEN_SHOWN), "Escape ends the show on an unreadable module")
+
+
+def quick_drops(checks, browser, args, title, other_data, other):
+    """Own files named like the instance's own folders, three drops in quick succession,
+    and the frame downloaded by F12 and by the page's button."""
+    dev_tmp = own_files(args.scratch, "dev-tmp", other_data, {"dev": b"d", "tmp": b"t"})
+    checks.expect(restarts(browser, lambda: choose(browser, files_in(dev_tmp))), "files named dev and tmp start the show")
+    shows_frame(checks, browser, other, "files named dev and tmp beside the show's")
+    checks.expect("dev, tmp are not one of" in browser.evaluate(MESSAGES), "dev and tmp are refused by name",
+                  browser.evaluate(MESSAGES))
+
+    third_data = os.path.join(args.scratch, "third-data")
+    run([os.path.join(args.host_bin, "vesk-makedata"), "--title", "THIRD", third_data])
+    third = reference_frame(args.host_bin, third_data, os.path.join(args.scratch, "third"))
+    checks.expect(len(differing_pixels(third, other)) > 100, "the third data set's first frame differs visibly")
+
+    def three_drops():
+        for folder in (os.path.join(args.site, "data"), other_data, third_data):
+            drop(browser, title[0], title[1], files_in(folder))
+
+    checks.expect(restarts(browser, three_drops), "three quick drops start the show")
+    shows_frame(checks, browser, third, "the last of three quick drops")
+    time.sleep(1)
+    checks.expect(browser.evaluate("veskViewer.state") == "playing", "the last drop keeps playing",
+                  browser.evaluate("veskViewer.state"))
+
+    downloads = os.path.join(args.scratch, "downloads")
+    os.makedirs(downloads)
+    browser.call_browser("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+    for kind in ("rawKeyDown", "keyUp"):
+        browser.call("Input.dispatchKeyEvent", type=kind, key="F12", code="F12", windowsVirtualKeyCode=123,
+                     nativeVirtualKeyCode=123)
+    pictures = downloaded(downloads, 1)
+    # Named to the second, as the desktop's are: the next second's picture is another file.
+    time.sleep(1.1)
+    click(browser, *centre_of(browser, "#save-frame"))
+    pictures = downloaded(downloads, 2)
+    checks.expect(len(pictures) == 2 and all(os.path.basename(p).startswith("veskviewer-") for p in pictures),
+                  "F12 and the button each download a PNG", pictures)
+    for picture in pictures:
+        differing = differing_pixels(png_frame(picture), third)
+        checks.expect(not differing, os.path.basename(picture) + " holds the frame on the screen",
+                      "%d pixels differ, first %s" % (len(differing), differing[:4]))
+    press_escape(browser)
+    checks.expect(browser.wait_for(START_SCREEN_SHOWN), "Escape shows the start screen after the downloads")
 
 
 def main():
@@ -130,33 +350,27 @@ def main():
         checks.expect(browser.wait_for("window.veskViewer && veskViewer.state === 'ready'"),
                       "the page loads the show and its data", browser.evaluate("document.getElementById('status').textContent"))
 
-        title = browser.evaluate("(() => { const r = document.querySelector('#start h1').getBoundingClientRect();"
-                                 " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
-        for kind in ("mousePressed", "mouseReleased"):
-            browser.call("Input.dispatchMouseEvent", type=kind, x=title[0], y=title[1], button="left", clickCount=1)
+        title = centre_of(browser, "#start h1")
+        click(browser, *title)
         shows_frame(checks, browser, stand_in, "a click")
         sound = browser.evaluate(SOUND_LEVEL)
         checks.expect(sound["state"] == "running", "the AudioContext is running", sound["state"])
         checks.expect(sound["loudest"] > 0.01, "the module is rendering sound", sound["loudest"])
 
         # The visitor's own files, chosen while the show plays: it starts again on them.
-        document = browser.call("DOM.getDocument")["root"]["nodeId"]
-        file_input = browser.call("DOM.querySelector", nodeId=document, selector="#files")["nodeId"]
-        browser.evaluate("veskViewer.startsBefore = veskViewer.page; true")
-        browser.call("DOM.setFileInputFiles", nodeId=file_input, files=files_in(other_data))
-        checks.expect(browser.wait_for("veskViewer.page !== veskViewer.startsBefore"), "the show starts again")
+        checks.expect(restarts(browser, lambda: choose(browser, files_in(other_data))), "the show starts again")
         shows_frame(checks, browser, other, "your own files")
 
         press_escape(browser)
         checks.expect(browser.wait_for(START_SCREEN_SHOWN), "Escape ends the show and shows the start screen")
 
         # Files dropped on the start screen, here the stand-in set again, start the show on them.
-        dropped = {"items": [], "files": files_in(os.path.join(args.site, "data")), "dragOperationsMask": 1}
-        for kind in ("dragEnter", "dragOver", "drop"):
-            browser.call("Input.dispatchDragEvent", type=kind, x=title[0], y=title[1], data=dropped)
+        drop(browser, title[0], title[1], files_in(os.path.join(args.site, "data")))
         shows_frame(checks, browser, stand_in, "dropped files")
         press_escape(browser)
         checks.expect(browser.wait_for(START_SCREEN_SHOWN), "Escape again shows the start screen")
+        bad_files(checks, browser, args.scratch, os.path.join(args.site, "data"), stand_in)
+        quick_drops(checks, browser, args, title, other_data, other)
         errors = browser.errors()
         checks.expect(not errors, "nothing is reported as an error", errors[:3])
     finally:

@@ -109,6 +109,10 @@ class Chromium:
     def call(self, method, **params):
         return self._send(method, self.session, **params)
 
+    def call_browser(self, method, **params):
+        """A command to the browser itself rather than its page (downloads, for one)."""
+        return self._send(method, **params)
+
     def evaluate(self, expression):
         """The value of a JavaScript expression in the page; promises are awaited."""
         result = self.call("Runtime.evaluate", expression=expression, awaitPromise=True, returnByValue=True)

@@ -1,7 +1,7 @@
 // The page around the show: loads the program and the stand-in data once, starts a fresh
 // instance of the show on a click or key (browsers start sound only after one), feeds it the
 // visitor's own files when given, scales the canvas by whole factors and shows the start
-// screen again when the show ends.
+// screen again when the show ends, with what the show had to say.
 "use strict";
 
 const stage = document.getElementById("stage");
@@ -9,6 +9,9 @@ const startScreen = document.getElementById("start");
 const status = document.getElementById("status");
 const fileInput = document.getElementById("files");
 const fullScreenButton = document.getElementById("fullscreen");
+const standInButton = document.getElementById("stand-in");
+const saveFrameButton = document.getElementById("save-frame");
+const messagePanel = document.getElementById("messages");
 let canvas = document.getElementById("canvas");
 
 // What the page and the show share; read by anyone who wants to watch it (tests, DevTools).
@@ -21,13 +24,55 @@ const viewer = {
   // own work (between the browser handing control back and the next frame's end).
   page: null,
   ended: null,         // resolves when the running instance has ended
+  messages: [],        // what the last start had to say: the show's stderr lines, the page's own
 };
 window.veskViewer = viewer;
 
 let program = null;  // the compiled WebAssembly, instantiated once per start
+let startWanted = false;  // a start asked for while an instance still runs or ends
+let starting = false;     // the loop that ends the running instance and starts the next runs
+// The show's files live in a folder of their own, apart from the instance's /dev, /tmp and
+// /proc, and the show runs there, as it opens them by name from its working directory.
+const showFolder = "/show";
+// The panel shows the first few messages and a count of the rest: an empty pack has the show
+// report each of its scenes, pictures and textures.
+const messagesShown = 3;
 
 function setStatus(text) {
   status.textContent = text;
+}
+
+function showMessages() {
+  messagePanel.replaceChildren();
+  const list = document.createElement("ul");
+  for (const text of viewer.messages.slice(0, messagesShown)) {
+    const item = document.createElement("li");
+    item.textContent = text;
+    list.append(item);
+  }
+  const close = document.createElement("button");
+  close.type = "button";
+  close.className = "close";
+  close.title = "Close";
+  close.textContent = "\u00d7";
+  close.addEventListener("click", () => (messagePanel.hidden = true));
+  messagePanel.append(close, list);
+  const more = viewer.messages.length - messagesShown;
+  if (more > 0) {
+    const count = document.createElement("p");
+    count.textContent = "and " + more + (more === 1 ? " more message" : " more messages");
+    messagePanel.append(count);
+  }
+  messagePanel.hidden = viewer.messages.length === 0;
+}
+
+function tell(text) {
+  viewer.messages.push(text);
+  showMessages();
+}
+
+function describeOwnFiles() {
+  return viewer.own.size ? "Ready, with your files: " + [...viewer.own.keys()].join(", ") + "." : "Ready.";
 }
 
 // The largest whole factor of 320x240 that fits the window.
@@ -57,55 +102,108 @@ async function load() {
 }
 
 // A canvas of its own for every instance, its drawing kept after each frame so that the
-// last frame can be read back at any time.
+// last frame can be read back at any time. The old canvas's WebGL context is given up at
+// once: browsers hold only a few, and one left to the garbage collector still counts.
 function freshCanvas() {
+  const old = canvas.context;
+  if (old && old.getExtension && old.getExtension("WEBGL_lose_context"))
+    old.getExtension("WEBGL_lose_context").loseContext();
   const fresh = canvas.cloneNode(false);
   const getContext = fresh.getContext.bind(fresh);
-  fresh.getContext = (type, attributes) => getContext(type, { ...attributes, preserveDrawingBuffer: true });
+  fresh.getContext = (type, attributes) => (fresh.context = getContext(type, { ...attributes, preserveDrawingBuffer: true }));
   canvas.replaceWith(fresh);
   canvas = fresh;
   fitCanvas();
 }
 
-async function start() {
-  if (viewer.state === "playing") {
-    // A restart on new files: the running show ends as on Escape, then the new one starts.
-    viewer.state = "ending";
-    viewer.page.endRequested = true;
-    await viewer.ended;
+// Asks for a start on the current files; a running show ends first, as on Escape. Asked
+// again before it has started, only the last asking counts.
+function start() {
+  startWanted = true;
+  if (!starting)
+    startWhenReady();
+}
+
+async function startWhenReady() {
+  starting = true;
+  try {
+    while (startWanted) {
+      if (viewer.state === "playing") {
+        viewer.state = "ending";
+        viewer.page.endRequested = true;
+      }
+      if (viewer.state === "ending") {
+        await viewer.ended;
+        continue;
+      }
+      if (viewer.state !== "ready")
+        break;
+      startWanted = false;
+      await launch();
+    }
+  } finally {
+    starting = false;
   }
-  if (viewer.state !== "ready")
-    return;
+}
+
+// Starts a fresh instance; resolves once it runs (or could not start).
+async function launch() {
   viewer.state = "playing";
   startScreen.hidden = true;
+  viewer.messages = [];
+  showMessages();
   freshCanvas();
   canvas.classList.remove("idle");
   const files = new Map([...viewer.standIn, ...viewer.own]);
+  const ownNames = [...viewer.own.keys()];
   // Made here, inside the visitor's click or key, so that it is allowed to play.
   const audioContext = new AudioContext();
-  viewer.page = { frames: 0, showMilliseconds: 0, frameStart: performance.now(), endRequested: false };
+  viewer.page = {
+    frames: 0, showMilliseconds: 0, frameStart: performance.now(), endRequested: false,
+  };
   let ended;
   viewer.ended = new Promise((resolve) => (ended = resolve));
-  // The program stays compiled, so a show that stopped can always be started again.
-  const finish = (message) => {
+  // The program stays compiled, so a show that stopped can always be started again. The
+  // first end an instance reports counts: an instance that stopped may report again as it
+  // unwinds.
+  const page = viewer.page;
+  const finish = (problem) => {
+    if (viewer.page !== page || viewer.state === "ready")
+      return;
     viewer.module = null;
     viewer.state = "ready";
+    // SDL closes it as the show ends; one that stopped on the way leaves it open.
+    if (audioContext.state !== "closed")
+      audioContext.close().catch(() => {});
     canvas.classList.add("idle");
     startScreen.hidden = false;
-    setStatus(message || (viewer.own.size ? "Ready, with your files." : "Ready."));
+    if (problem)
+      tell(problem);
+    setStatus(problem || describeOwnFiles());
     ended();
   };
+  page.stopped = (what) => finish("The show stopped: " + what);
   try {
     viewer.module = await createVeskViewer({
       canvas,
-      page: viewer.page,
+      page,
       SDL2: { audioContext },
+      // The show's messages: which file or entry, and what went wrong with it.
+      printErr: (text) => {
+        console.warn(text);
+        tell(text);
+      },
       instantiateWasm(imports, receive) {
         WebAssembly.instantiate(program, imports).then((instance) => receive(instance));
         return {};
       },
-      preRun: [(module) => files.forEach((bytes, name) => module.FS.writeFile("/" + name, bytes))],
-      onExit: (code) => finish(code === 0 ? null : "The show ended with status " + code + "."),
+      preRun: [(module) => {
+        module.FS.mkdir(showFolder);
+        files.forEach((bytes, name) => module.FS.writeFile(showFolder + "/" + name, bytes));
+        module.FS.chdir(showFolder);
+      }],
+      onExit: (code) => finish(code === 0 ? null : "The show ended with status " + code +
+        (ownNames.length ? ", on your files " + ownNames.join(", ") + "." : ".")),
       onAbort: (what) => finish("The show stopped: " + what),
     });
   } catch (error) {
@@ -113,23 +211,74 @@ async function start() {
   }
 }
 
-// Only a plain file name is kept, as the show opens its files by name from its folder.
-async function takeFiles(list) {
-  const plain = [...list].filter((file) => /^[^/\\]+$/.test(file.name) && file.name !== "." && file.name !== "..");
-  const contents = await Promise.all(plain.map((file) => file.arrayBuffer()));
-  plain.forEach((file, i) => viewer.own.set(file.name, new Uint8Array(contents[i])));
-  if (plain.length > 0)
-    await start();
+// The files the show reads are the stand-in data's: anything else is refused by name, in one
+// line that names them ("notes.txt is not one of datas.pac, the alpha map MAT12A.JPG or
+// Musiques.mo3").
+function refusal(names) {
+  const pack = "datas.pac", module = "Musiques.mo3";
+  const maps = [...viewer.standIn.keys()].filter((name) => name !== pack && name !== module);
+  const choices = [pack, ...maps.map((name) => "the alpha map " + name)].join(", ") + " or " + module;
+  return names.join(", ") + (names.length === 1 ? " is" : " are") + " not one of " + choices + ".";
 }
 
-startScreen.addEventListener("click", (event) => {
-  if (!event.target.closest(".own"))
+// Files arrive in the order they were given, once the stand-in data names what the show
+// reads; each set merges into the visitor's own files, and the show starts again on them.
+let taking = null;
+function takeFiles(list) {
+  const given = [...list];
+  taking = taking.then(async () => {
+    const used = given.filter((file) => viewer.standIn.has(file.name));
+    const refused = given.filter((file) => !viewer.standIn.has(file.name)).map((file) => file.name);
+    const contents = await Promise.all(used.map((file) => file.arrayBuffer()));
+    used.forEach((file, i) => viewer.own.set(file.name, new Uint8Array(contents[i])));
+    if (used.length > 0)
+      start();
+    else
+      setStatus(describeOwnFiles());
+    // After the start, which clears the last start's messages.
+    if (refused.length > 0)
+      tell(refusal(refused));
+  }).catch((error) => tell("Your files could not be read: " + error));
+}
+
+function useStandIn() {
+  viewer.own.clear();
+  fileInput.value = "";
+  setStatus(describeOwnFiles());
+  start();
+}
+
+// The frame on the screen as a PNG, named like the desktop's F12 pictures.
+function saveFrame() {
+  if (viewer.state !== "playing" && viewer.state !== "ending")
+    return;
+  const pad = (n) => String(n).padStart(2, "0");
+  const now = new Date();
+  const stamp = now.getFullYear() + pad(now.getMonth() + 1) + pad(now.getDate()) + "-" +
+    pad(now.getHours()) + pad(now.getMinutes()) + pad(now.getSeconds());
+  canvas.toBlob((blob) => {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(blob);
+    link.download = "veskviewer-" + stamp + ".png";
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  }, "image/png");
+}
+
+// Anywhere on the stage but its controls and the messages.
+stage.addEventListener("click", (event) => {
+  if (viewer.state === "ready" && !event.target.closest(".own, button, #messages"))
     start();
 });
 window.addEventListener("keydown", (event) => {
-  if (viewer.state === "ready" && event.key !== "Escape" && document.activeElement !== fileInput)
+  if (event.key === "F12") {
+    event.preventDefault();
+    saveFrame();
+  } else if (viewer.state === "ready" && event.key !== "Escape" && document.activeElement !== fileInput)
     start();
 });
+standInButton.addEventListener("click", useStandIn);
+saveFrameButton.addEventListener("click", saveFrame);
 fileInput.addEventListener("change", () => takeFiles(fileInput.files));
 window.addEventListener("dragover", (event) => {
   event.preventDefault();
@@ -143,16 +292,21 @@ window.addEventListener("drop", (event) => {
 });
 fullScreenButton.addEventListener("click", () => stage.requestFullscreen());
 // The show's end unwinds its instance with an ExitStatus from inside a browser callback; the
-// instance has already reported it (onExit), so it is no error of the page.
+// instance has already reported it (onExit), so it is no error of the page. A C++ exception
+// nobody caught (its number) or a trap thrown there has stopped the instance: the start
+// screen comes back with what it was.
 window.addEventListener("unhandledrejection", (event) => {
-  if (event.reason && event.reason.name === "ExitStatus")
+  const reason = event.reason;
+  if (reason && reason.name === "ExitStatus")
     event.preventDefault();
+  else if ((typeof reason === "number" || reason instanceof WebAssembly.RuntimeError) && viewer.page && viewer.state !== "ready")
+    viewer.page.stopped(typeof reason === "number" ? "an exception the show did not catch" : reason);
 });
 window.addEventListener("resize", fitCanvas);
 
 canvas.classList.add("idle");
 fitCanvas();
-load().catch((error) => {
+taking = load().catch((error) => {
   viewer.state = "failed";
   setStatus("The show could not be loaded: " + error);
 });

@@ -1,23 +1,24 @@
-// vesk-icon FILE.png: the viewer's icon, made at build time from the stand-in test card:
-// its centre square, area-averaged down to 128x128.
+// vesk-icon FILE.png SIZE: the viewer's icon, made at build time from the stand-in test card:
+// its centre square, area-averaged to SIZE x SIZE pixels.
 #include "tools/common/png_writer.h"
 #include "tools/makedata/pictures.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vesk-icon FILE.png\n");
+    const int size = argc == 3 ? std::atoi(argv[2]) : 0;
+    if (size < 16 || size > 1024) {
+        std::fprintf(stderr, "usage: vesk-icon FILE.png SIZE   (SIZE from 16 to 1024)\n");
         return 2;
     }
     try {
         Fonts fonts;
         const Canvas card = drawTestCard(fonts);
-        constexpr int size = 128;
         const int side = std::min(card.width, card.height);
         const int left = (card.width - side) / 2;
         const int top = (card.height - side) / 2;

@@ -314,8 +314,12 @@ void SdlBackend::messageBox(const std::string& caption, const std::string& text)
     const std::string said = advice.empty() ? text : text + "\n" + advice;
     advice.clear();
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), said.c_str());
+    // A page shows what the show writes to stderr in a panel of its own: a modal alert for
+    // each message would hold the page up for every one of them.
+#ifndef __EMSCRIPTEN__
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), said.c_str(), window);
+#endif
 }
 
 void SdlBackend::audioCallback(void* self, Uint8* stream, int bytes)
