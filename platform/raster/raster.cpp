@@ -140,6 +140,7 @@ struct Rasterizer::Context {
     // The routines for the state of begin(), by colour mode.
     struct Routines {
         ShadeRoutine spans[2];  // affine, perspective
+        DirectRoutine direct[2];  // the same, where both passes are one
         WriteRoutine write;
         TexelRowRoutine texelRow;  // null unless the source is raw texels
         bool passesThrough;
@@ -147,6 +148,7 @@ struct Rasterizer::Context {
     std::array<Routines, 3> routines {};
     WriteRoutine write = nullptr;  // of the primitive in hand
     bool direct = false;  // its shaded pixels are the target's, stored as they are made
+    DirectRoutine directSpan = nullptr;  // of the triangle in hand, where it has one
     TexelRowRoutine texelRow = nullptr;  // of the affine triangle in hand, where it has one
     // For spans drawn in one pass, the texel column of each screen column x over the triangle
     // in hand, where its texture positions depend on x alone: stepped from its first span and
@@ -212,6 +214,8 @@ void Rasterizer::begin(const Target& target, const Scissor& scissor, const Pixel
         const Source source = sourceFor(state.texture, colour);
         c.routines[mode] = {{shadeRoutine(state.texture, false, colour, source),
                              shadeRoutine(state.texture, true, colour, source)},
+                            {directRoutine(state, target.is565, source, false),
+                             directRoutine(state, target.is565, source, true)},
                             writeRoutine(state, target.is565, source), texelRowRoutine(state, target.is565, source),
                             passesThrough(state.blend, target.is565, source)};
     }
@@ -246,6 +250,7 @@ ShadeRoutine Rasterizer::Context::prepare(const Vertex& a, const Vertex& b, cons
         flush();
     write = chosen.write;
     direct = chosen.passesThrough;
+    directSpan = chosen.direct[perspective];
     texelRow = perspective ? nullptr : chosen.texelRow;
     columnsFrom = columnsTo = 0;
     return chosen.spans[perspective];
@@ -300,6 +305,10 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
         const Texture& texture = *state.texture;
         texelRow(texture.texels + static_cast<ptrdiff_t>(wrap(at.t >> 32, texture.height)) * texture.pitch,
                  columnsFor(at, xl, count), pixels, factors, count);
+        return;
+    }
+    if (directSpan) {
+        directSpan(shade, at, pixels, count);
         return;
     }
     routine(shade, at, span.data(), count);
