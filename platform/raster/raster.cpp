@@ -209,6 +209,7 @@ void Rasterizer::begin(const Target& target, const Scissor& scissor, const Pixel
     c.shade.widened =
         state.texture && !is32Bit(state.texture->format) ? &widenedTexels(state.texture->format) : nullptr;
     c.shade.alphaFill = state.texture && state.texture->format == TexelFormat::X8R8G8B8 ? 0xFF000000u : 0u;
+    setWrapMasks(c.shade);
     for (int mode = 0; mode < 3; ++mode) {
         const auto colour = static_cast<ColourMode>(mode);
         const Source source = sourceFor(state.texture, colour);

@@ -21,6 +21,15 @@ DirectRoutine directRoutine(const PixelState& state, bool is565, Source source, 
 static const bool useAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
+void setWrapMasks(ShadeSetup& setup)
+{
+    const Texture* texture = setup.texture;
+    const auto powerOfTwo = [](int side) { return side > 0 && (side & (side - 1)) == 0; };
+    const bool masks = texture && powerOfTwo(texture->width) && powerOfTwo(texture->height);
+    setup.columnMask = masks ? texture->width - 1 : -1;
+    setup.rowMask = masks ? texture->height - 1 : -1;
+}
+
 Source sourceFor(const Texture* texture, ColourMode colour)
 {
     if (!texture || colour != ColourMode::White)

@@ -35,7 +35,13 @@ struct ShadeSetup {
     uint32_t alphaFill;            // or-ed into 32-bit texels: opaque for X8R8G8B8
     uint32_t diffuse;              // flat colours, ARGB8888
     uint32_t specular;             // zero unless specular is enabled
+    // Where both sides are powers of two, the texel index masks (side - 1) that wrap any index;
+    // else -1.
+    int32_t columnMask, rowMask;
 };
+
+// The wrap masks of a texture (or none).
+void setWrapMasks(ShadeSetup& setup);
 
 // Texel coordinates are held within this many texels of the origin; the texture repeats
 // anyway, and the bound keeps fixed-point arithmetic far from overflow.
