@@ -113,6 +113,10 @@ constexpr int attributeCount = 3 + colourChannels;  // s, t, w (perspective: s/w
 
 // Line pixels are gathered this many at a time.
 constexpr int batchPixels = 512;
+// Triangle spans shorter than this are gathered too, and written when the triangle ends: the
+// write pass works in blocks of up to this many pixels, which one short span would mostly
+// leave empty.
+constexpr int gatheredSpan = 16;
 
 // Compares the channels that are drawn (not the specular alpha), all of them: an early exit
 // would branch on data.
@@ -162,11 +166,11 @@ struct Rasterizer::Context {
     std::vector<uint32_t> span;
     std::array<std::vector<uint8_t>, 4> ditherRows;  // 2d + 1 for each pixel of a row, by y & 3
 
-    // The pixels of lines are gathered and written in one pass (the write pass works in
-    // blocks of pixels, which one line's pixels would mostly leave empty): their shaded
-    // colours, dither factors and, when blending, target pixels side by side, and where in the
-    // target each goes back. Spans of triangles are written at once, after what is gathered,
-    // so that pixels land in drawing order.
+    // The pixels of lines and of short triangle spans are gathered and written in one pass
+    // (the write pass works in blocks of pixels, which one line's pixels or one short span
+    // would mostly leave empty): their shaded colours, dither factors and, when blending,
+    // target pixels side by side, and where in the target each goes back. What is gathered is
+    // written before a triangle starts and when it ends, so that pixels land in drawing order.
     template <typename T>
     using Batch = std::array<T, batchPixels + spanPadding>;
     Batch<uint32_t> batchSource;
@@ -312,6 +316,19 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
         directSpan(shade, at, pixels, count);
         return;
     }
+    if (count < gatheredSpan && batched + count <= batchPixels) {
+        routine(shade, at, batchSource.data() + batched, count);
+        const ptrdiff_t offset = pixels - target.pixels;
+        for (int i = 0; i < count; ++i) {
+            batchFactors[batched + i] = factors[i];
+            batchOffsets[batched + i] = offset + i;
+        }
+        if (state.blend)
+            for (int i = 0; i < count; ++i)
+                batchTarget[batched + i] = pixels[i];
+        batched += count;
+        return;
+    }
     routine(shade, at, span.data(), count);
     write(span.data(), pixels, factors, count);
 }
@@ -448,6 +465,8 @@ void Rasterizer::triangle(const Vertex& a, const Vertex& b, const Vertex& c)
         shortEdge.start(X[1], Y[1], X[2], Y[2], yMiddle);
         rows(yMiddle, yEnd);
     }
+    // Its gathered spans, before another triangle's pixels may land on theirs.
+    cx.flush();
 }
 
 void Rasterizer::line(const Vertex& from, const Vertex& to)
