@@ -113,6 +113,10 @@ constexpr int attributeCount = 3 + colourChannels;  // s, t, w (perspective: s/w
 
 // Line pixels are gathered this many at a time.
 constexpr int batchPixels = 512;
+// Triangle spans shorter than this are gathered too, and written when the triangle ends: the
+// write pass works in blocks of up to this many pixels, which one short span would mostly
+// leave empty.
+constexpr int gatheredSpan = 16;
 
 // Compares the channels that are drawn (not the specular alpha), all of them: an early exit
 // would branch on data.
@@ -140,6 +144,7 @@ struct Rasterizer::Context {
     // The routines for the state of begin(), by colour mode.
     struct Routines {
         ShadeRoutine spans[2];  // affine, perspective
+        DirectRoutine direct[2];  // the same, where both passes are one
         WriteRoutine write;
         TexelRowRoutine texelRow;  // null unless the source is raw texels
         bool passesThrough;
@@ -147,6 +152,7 @@ struct Rasterizer::Context {
     std::array<Routines, 3> routines {};
     WriteRoutine write = nullptr;  // of the primitive in hand
     bool direct = false;  // its shaded pixels are the target's, stored as they are made
+    DirectRoutine directSpan = nullptr;  // of the triangle in hand, where it has one
     TexelRowRoutine texelRow = nullptr;  // of the affine triangle in hand, where it has one
     // For spans drawn in one pass, the texel column of each screen column x over the triangle
     // in hand, where its texture positions depend on x alone: stepped from its first span and
@@ -160,11 +166,11 @@ struct Rasterizer::Context {
     std::vector<uint32_t> span;
     std::array<std::vector<uint8_t>, 4> ditherRows;  // 2d + 1 for each pixel of a row, by y & 3
 
-    // The pixels of lines are gathered and written in one pass (the write pass works in
-    // blocks of pixels, which one line's pixels would mostly leave empty): their shaded
-    // colours, dither factors and, when blending, target pixels side by side, and where in the
-    // target each goes back. Spans of triangles are written at once, after what is gathered,
-    // so that pixels land in drawing order.
+    // The pixels of lines and of short triangle spans are gathered and written in one pass
+    // (the write pass works in blocks of pixels, which one line's pixels or one short span
+    // would mostly leave empty): their shaded colours, dither factors and, when blending,
+    // target pixels side by side, and where in the target each goes back. What is gathered is
+    // written before a triangle starts and when it ends, so that pixels land in drawing order.
     template <typename T>
     using Batch = std::array<T, batchPixels + spanPadding>;
     Batch<uint32_t> batchSource;
@@ -207,11 +213,14 @@ void Rasterizer::begin(const Target& target, const Scissor& scissor, const Pixel
     c.shade.widened =
         state.texture && !is32Bit(state.texture->format) ? &widenedTexels(state.texture->format) : nullptr;
     c.shade.alphaFill = state.texture && state.texture->format == TexelFormat::X8R8G8B8 ? 0xFF000000u : 0u;
+    setWrapMasks(c.shade);
     for (int mode = 0; mode < 3; ++mode) {
         const auto colour = static_cast<ColourMode>(mode);
         const Source source = sourceFor(state.texture, colour);
         c.routines[mode] = {{shadeRoutine(state.texture, false, colour, source),
                              shadeRoutine(state.texture, true, colour, source)},
+                            {directRoutine(state, target.is565, source, false),
+                             directRoutine(state, target.is565, source, true)},
                             writeRoutine(state, target.is565, source), texelRowRoutine(state, target.is565, source),
                             passesThrough(state.blend, target.is565, source)};
     }
@@ -246,6 +255,7 @@ ShadeRoutine Rasterizer::Context::prepare(const Vertex& a, const Vertex& b, cons
         flush();
     write = chosen.write;
     direct = chosen.passesThrough;
+    directSpan = chosen.direct[perspective];
     texelRow = perspective ? nullptr : chosen.texelRow;
     columnsFrom = columnsTo = 0;
     return chosen.spans[perspective];
@@ -300,6 +310,23 @@ void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, do
         const Texture& texture = *state.texture;
         texelRow(texture.texels + static_cast<ptrdiff_t>(wrap(at.t >> 32, texture.height)) * texture.pitch,
                  columnsFor(at, xl, count), pixels, factors, count);
+        return;
+    }
+    if (directSpan) {
+        directSpan(shade, at, pixels, count);
+        return;
+    }
+    if (count < gatheredSpan && batched + count <= batchPixels) {
+        routine(shade, at, batchSource.data() + batched, count);
+        const ptrdiff_t offset = pixels - target.pixels;
+        for (int i = 0; i < count; ++i) {
+            batchFactors[batched + i] = factors[i];
+            batchOffsets[batched + i] = offset + i;
+        }
+        if (state.blend)
+            for (int i = 0; i < count; ++i)
+                batchTarget[batched + i] = pixels[i];
+        batched += count;
         return;
     }
     routine(shade, at, span.data(), count);
@@ -438,6 +465,8 @@ void Rasterizer::triangle(const Vertex& a, const Vertex& b, const Vertex& c)
         shortEdge.start(X[1], Y[1], X[2], Y[2], yMiddle);
         rows(yMiddle, yEnd);
     }
+    // Its gathered spans, before another triangle's pixels may land on theirs.
+    cx.flush();
 }
 
 void Rasterizer::line(const Vertex& from, const Vertex& to)

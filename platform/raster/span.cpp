@@ -15,10 +15,20 @@ namespace avx2 {
 ShadeRoutine shadeRoutine(const Texture* texture, bool perspective, ColourMode colour, Source source);
 WriteRoutine writeRoutine(const PixelState& state, bool is565, Source source);
 TexelRowRoutine texelRowRoutine(const PixelState& state, bool is565, Source source);
+DirectRoutine directRoutine(const PixelState& state, bool is565, Source source, bool perspective);
 }  // namespace avx2
 
 static const bool useAvx2 = __builtin_cpu_supports("avx2");
 #endif
+
+void setWrapMasks(ShadeSetup& setup)
+{
+    const Texture* texture = setup.texture;
+    const auto powerOfTwo = [](int side) { return side > 0 && (side & (side - 1)) == 0; };
+    const bool masks = texture && powerOfTwo(texture->width) && powerOfTwo(texture->height);
+    setup.columnMask = masks ? texture->width - 1 : -1;
+    setup.rowMask = masks ? texture->height - 1 : -1;
+}
 
 Source sourceFor(const Texture* texture, ColourMode colour)
 {
@@ -54,6 +64,15 @@ TexelRowRoutine texelRowRoutine(const PixelState& state, bool is565, Source sour
         return avx2::texelRowRoutine(state, is565, source);
 #endif
     return baseline::texelRowRoutine(state, is565, source);
+}
+
+DirectRoutine directRoutine(const PixelState& state, bool is565, Source source, bool perspective)
+{
+#if VESK_SPAN_AVX2
+    if (useAvx2)
+        return avx2::directRoutine(state, is565, source, perspective);
+#endif
+    return baseline::directRoutine(state, is565, source, perspective);
 }
 
 namespace {

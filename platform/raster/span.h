@@ -35,7 +35,13 @@ struct ShadeSetup {
     uint32_t alphaFill;            // or-ed into 32-bit texels: opaque for X8R8G8B8
     uint32_t diffuse;              // flat colours, ARGB8888
     uint32_t specular;             // zero unless specular is enabled
+    // Where both sides are powers of two, the texel index masks (side - 1) that wrap any index;
+    // else -1.
+    int32_t columnMask, rowMask;
 };
+
+// The wrap masks of a texture (or none).
+void setWrapMasks(ShadeSetup& setup);
 
 // Texel coordinates are held within this many texels of the origin; the texture repeats
 // anyway, and the bound keeps fixed-point arithmetic far from overflow.
@@ -71,6 +77,10 @@ using WriteRoutine = void (*)(const uint32_t* source, uint16_t* target, const ui
 using TexelRowRoutine = void (*)(const uint8_t* row, const int32_t* columns, uint16_t* target, const uint8_t* factors,
                                  int count);
 
+// Both passes in one for spans whose shaded pixels pass through (passesThrough): texels
+// stored as they are fetched.
+using DirectRoutine = void (*)(const ShadeSetup& setup, const SpanAttributes& at, uint16_t* target, int count);
+
 enum class ColourMode : uint8_t { White, Flat, Gouraud };
 
 // What the shade pass leaves for the write pass: ARGB8888, or, for opaque 16-bit textures
@@ -89,6 +99,9 @@ constexpr bool passesThrough(bool blend, bool is565, Source source)
 ShadeRoutine shadeRoutine(const Texture* texture, bool perspective, ColourMode colour, Source source);
 // The write routine for the source, blend state, dither and target layout.
 WriteRoutine writeRoutine(const PixelState& state, bool is565, Source source);
+// The one-pass routine for spans that pass through; null for other spans, and for affine
+// ones (their screen rectangles take the texel row routine).
+DirectRoutine directRoutine(const PixelState& state, bool is565, Source source, bool perspective);
 // The one-pass routine for raw 16-bit sources; null for ARGB ones.
 TexelRowRoutine texelRowRoutine(const PixelState& state, bool is565, Source source);
 const WidenedTexels& widenedTexels(TexelFormat format);

@@ -286,31 +286,34 @@ TEST_P(Raster, EverySixteenBitTexelIsWidened)
 
 TEST_P(Raster, PerspectiveCorrectInterpolationOfScreenVertices)
 {
-    d.device->SetTexture(0, d.makeTexture(64, 1, layoutOf(d.is565() ? "R5G6B5" : "X1R5G5B5"),
-                                          [](int x, int) { return static_cast<uint32_t>(x); }));
     // The right edge lies four times as far away as the left one: 1/w and u/w are linear in x.
-    // u runs from -1 to 3, so the texture repeats four times, once and more beyond its edges.
+    // u runs from -1 to 3, so the texture repeats four times, once and more beyond its edges;
+    // on sides of powers of two and others alike.
     const auto u = [](double f) { return (-1.0 + 1.75 * f) / (1.0 - 0.75 * f); };
     const auto column = [&](float x, float y) {
         const float f = x / 320.0f;
         return ScreenVertex {x, y, 0.5f, 1.0f - 0.75f * f, 0xFFFFFFFF, 0, static_cast<float>(u(f)), 0.5f};
     };
-    // One rectangle, and the same as a strip of columns a few pixels wide (every span short).
-    for (const float width : {320.0f, 3.0f}) {
-        SCOPED_TRACE(width);
-        std::vector<ScreenVertex> strip;
-        for (float x = 0.0f; x < 320.0f + width / 2; x += width) {
-            strip.push_back(column(std::min(x, 320.0f), 4.0f));
-            strip.push_back(column(std::min(x, 320.0f), 0.0f));
-        }
-        d.fillFrame(marker());
-        d.draw(strip);
-        for (int x = 0; x < 320; ++x) {
-            const double s = u(x / 320.0) * 64;
-            if (std::fabs(s - std::round(s)) < 0.01)
-                continue;  // too close to a texel boundary to pin
-            const int texel = static_cast<int>(std::floor(s));
-            ASSERT_EQ(d.pixel(x, 2), (texel % 64 + 64) % 64) << x;
+    for (const int side : {64, 48}) {
+        d.device->SetTexture(0, d.makeTexture(side, 1, layoutOf(d.is565() ? "R5G6B5" : "X1R5G5B5"),
+                                              [](int x, int) { return static_cast<uint32_t>(x); }));
+        // One rectangle, and the same as a strip of columns a few pixels wide (every span short).
+        for (const float width : {320.0f, 3.0f}) {
+            SCOPED_TRACE(testing::Message() << side << " texels, columns of " << width);
+            std::vector<ScreenVertex> strip;
+            for (float x = 0.0f; x < 320.0f + width / 2; x += width) {
+                strip.push_back(column(std::min(x, 320.0f), 4.0f));
+                strip.push_back(column(std::min(x, 320.0f), 0.0f));
+            }
+            d.fillFrame(marker());
+            d.draw(strip);
+            for (int x = 0; x < 320; ++x) {
+                const double s = u(x / 320.0) * side;
+                if (std::fabs(s - std::round(s)) < 0.01)
+                    continue;  // too close to a texel boundary to pin
+                const int texel = static_cast<int>(std::floor(s));
+                ASSERT_EQ(d.pixel(x, 2), (texel % side + side) % side) << x;
+            }
         }
     }
 }
