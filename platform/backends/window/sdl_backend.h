@@ -17,6 +17,8 @@ struct WindowOptions {
     bool fullScreen = true;  // false: start in a window
     int scale = 3;           // the window's size in frames: 960x720 at 3
     bool sound = true;       // false: play silently, opening no sound output
+    int virtualFps = 0;      // > 0: the tick count advances 1000 / virtualFps ms at each present,
+                             // as vesk-capture's clock does; 0: real milliseconds
 };
 
 class SdlBackend : public Backend, private AudioOutput {
@@ -61,6 +63,8 @@ private:
     int frameHeight = 0;
     int refreshRate = 0;  // of the window's display; 0 when unknown
     RefreshPacer pacer;
+    bool framePending = false;  // presented, not yet waited for
+    uint64_t presents = 0;
     FrameView presented {};  // valid until the next present: the primary surface holds it
     SilentOutput silent;
     SDL_AudioDeviceID audioDevice = 0;
