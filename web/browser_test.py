@@ -4,7 +4,8 @@ visitor's own files restart the show on them, and Escape brings the start screen
 happy path: files the show does not use are refused by name, damaged and empty packs end the
 show with its messages in one panel and the next start works, a module libopenmpt cannot read
 plays silently, quick drops end with the last one playing, and F12 or a button downloads the
-frame on the screen.
+frame on the screen. Then the page on vesk-capture's virtual clock: its canvas equals
+vesk-capture's frames at moments in every segment, byte for byte.
 
 browser_test.py --site DIR --host-bin DIR --scratch DIR"""
 
@@ -23,6 +24,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from chromium import Chromium, PageServer  # noqa: E402
 
 WIDTH, HEIGHT = 320, 240
+# Show times compared on the virtual clock: the test card, the picture under film dirt, the
+# sliding pictures with the sprite, the same under the growing dirt, and the 3D scene.
+VIRTUAL_CLOCK_TIMES = (1, 12.5, 30, 38, 50)
 
 CANVAS_RGBA = """(() => {
   const copy = document.createElement("canvas");
@@ -62,14 +66,23 @@ def run(command):
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
 
 
-def reference_frame(host_bin, data, out):
-    """The frame vesk-capture writes at 1.0 s of show time, as 16-bit RGB565 pixels."""
+def reference_frames(host_bin, data, out, times):
+    """The frames vesk-capture writes at these show times, in order, each as its frame number
+    (counted from 1) and its 16-bit RGB565 pixels."""
     shutil.rmtree(out, ignore_errors=True)
-    run([os.path.join(host_bin, "vesk-capture"), "--data", data, "--out", out, "--at", "1", "--raw",
-         "--seconds", "1.5"])
-    (frame,) = glob.glob(os.path.join(out, "frame-*.rgb16"))
-    with open(frame, "rb") as f:
-        return struct.unpack("<%dH" % (WIDTH * HEIGHT), f.read())
+    run([os.path.join(host_bin, "vesk-capture"), "--data", data, "--out", out, "--raw",
+         "--at", ",".join(map(str, times)), "--seconds", str(max(times) + 0.5)])
+    frames = []
+    for frame in sorted(glob.glob(os.path.join(out, "frame-*.rgb16"))):
+        with open(frame, "rb") as f:
+            frames.append((int(os.path.basename(frame)[6:12]), struct.unpack("<%dH" % (WIDTH * HEIGHT), f.read())))
+    assert len(frames) == len(times), "vesk-capture wrote %d frames for %d times" % (len(frames), len(times))
+    return frames
+
+
+def reference_frame(host_bin, data, out):
+    """The frame vesk-capture writes at 1.0 s of show time."""
+    return reference_frames(host_bin, data, out, (1,))[0][1]
 
 
 def canvas_frame(browser):
@@ -327,6 +340,26 @@ def quick_drops(checks, browser, args, title, other_data, other):
     checks.expect(browser.wait_for(START_SCREEN_SHOWN), "Escape shows the start screen after the downloads")
 
 
+def compare_on_virtual_clock(checks, browser, url, references):
+    """The page on the virtual clock, held at each of vesk-capture's frames in turn."""
+    browser.call("Page.navigate", url=url + "veskviewer.html?clock=virtual")
+    checks.expect(browser.wait_for("window.veskViewer && veskViewer.state === 'ready'"),
+                  "on the virtual clock: the page loads")
+    browser.evaluate("veskViewer.runTo(%d); true" % references[0][0])
+    for kind in ("keyDown", "keyUp"):
+        browser.call("Input.dispatchKeyEvent", type=kind, key="Enter", code="Enter", windowsVirtualKeyCode=13)
+    for i, ((frame, expected), seconds) in enumerate(zip(references, VIRTUAL_CLOCK_TIMES)):
+        what = "on the virtual clock at %g s (frame %d)" % (seconds, frame)
+        if i > 0:
+            browser.evaluate("veskViewer.runTo(%d); true" % frame)
+        if not checks.expect(browser.wait_for("veskViewer.heldAt === %d" % frame, 240), what + ": the show holds there",
+                             browser.evaluate("[veskViewer.state, veskViewer.page && veskViewer.page.frames]")):
+            return
+        differing = differing_pixels(canvas_frame(browser), expected)
+        checks.expect(not differing, what + ": the canvas equals vesk-capture's frame",
+                      "%d pixels differ, first %s" % (len(differing), differing[:4]))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
@@ -342,6 +375,8 @@ def main():
     other = reference_frame(args.host_bin, other_data, os.path.join(args.scratch, "other"))
     checks = Checks()
     checks.expect(len(differing_pixels(stand_in, other)) > 100, "the second data set's first frame differs visibly")
+    on_virtual_clock = reference_frames(args.host_bin, os.path.join(args.site, "data"),
+                                        os.path.join(args.scratch, "virtual-clock"), VIRTUAL_CLOCK_TIMES)
 
     server = PageServer(args.site)
     browser = Chromium()
@@ -371,6 +406,7 @@ def main():
         checks.expect(browser.wait_for(START_SCREEN_SHOWN), "Escape again shows the start screen")
         bad_files(checks, browser, args.scratch, os.path.join(args.site, "data"), stand_in)
         quick_drops(checks, browser, args, title, other_data, other)
+        compare_on_virtual_clock(checks, browser, server.url, on_virtual_clock)
         errors = browser.errors()
         checks.expect(not errors, "nothing is reported as an error", errors[:3])
     finally:

@@ -5,12 +5,18 @@
 
 #include <emscripten.h>
 
+// The frames a second of vesk-capture's virtual clock when the page asks for it, else 0.
+EM_JS(int, pageVirtualFps, (), { return Module["page"].virtualFps || 0; });
+
 int main()
 {
     int status = 0;
     {
+        // The show hands control back once a frame, where the loop waits: SDL's own returns to
+        // the browser (at each screen update) would unwind the drawing code too.
+        SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
         // In the page's canvas at the frame's own size, which the page scales.
-        platform::SdlBackend backend({.fullScreen = false, .scale = 1});
+        platform::SdlBackend backend({.fullScreen = false, .scale = 1, .virtualFps = pageVirtualFps()});
         platform::setBackend(&backend);
         status = showMain(nullptr, nullptr, nullptr, 0);
     }

@@ -28,6 +28,39 @@ const viewer = {
 };
 window.veskViewer = viewer;
 
+// With "?clock=virtual" the show runs on vesk-capture's virtual clock: every frame advances
+// show time by 1/60 s, and frames follow one another as fast as they are made, not at the
+// display's pace. runTo(n) holds the show once n frames are presented (heldAt then says n),
+// the canvas showing frame n as vesk-capture numbers them, until the next runTo.
+const virtualFps = new URLSearchParams(location.search).get("clock") === "virtual" ? 60 : 0;
+let release = null;  // lets a held show go on
+Object.assign(viewer, {
+  holdAt: Infinity,
+  heldAt: 0,
+  runTo(frames) {
+    viewer.holdAt = frames;
+    viewer.heldAt = 0;
+    if (release)
+      release();
+    release = null;
+  },
+});
+const nextTask = new MessageChannel();
+
+// Between two frames: the browser's next animation frame, or on the virtual clock the next
+// task (a message, which no timer clamps), or a hold.
+async function betweenFrames(page) {
+  if (!virtualFps)
+    return new Promise(requestAnimationFrame);
+  if (page.frames < viewer.holdAt)
+    return new Promise((resolve) => {
+      nextTask.port1.onmessage = resolve;
+      nextTask.port2.postMessage(null);
+    });
+  viewer.heldAt = page.frames;
+  return new Promise((resolve) => (release = resolve));
+}
+
 let program = null;  // the compiled WebAssembly, instantiated once per start
 let startWanted = false;  // a start asked for while an instance still runs or ends
 let starting = false;     // the loop that ends the running instance and starts the next runs
@@ -158,15 +191,20 @@ async function launch() {
   const ownNames = [...viewer.own.keys()];
   // Made here, inside the visitor's click or key, so that it is allowed to play.
   const audioContext = new AudioContext();
-  viewer.page = {
-    frames: 0, showMilliseconds: 0, frameStart: performance.now(), endRequested: false,
+  const page = { frames: 0, showMilliseconds: 0, frameStart: performance.now(), endRequested: false, virtualFps };
+  // The show's wait after each frame it presents.
+  page.nextFrame = async () => {
+    page.frames++;
+    page.showMilliseconds += performance.now() - page.frameStart;
+    await betweenFrames(page);
+    page.frameStart = performance.now();
   };
+  viewer.page = page;
   let ended;
   viewer.ended = new Promise((resolve) => (ended = resolve));
   // The program stays compiled, so a show that stopped can always be started again. The
   // first end an instance reports counts: an instance that stopped may report again as it
   // unwinds.
-  const page = viewer.page;
   const finish = (problem) => {
     if (viewer.page !== page || viewer.state === "ready")
       return;

@@ -3,16 +3,10 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
-// In a browser the frame ends by handing control back until the browser's next animation
-// frame, which paces the show at the display's rate (ASYNCIFY keeps the loop as it is). The
-// page is told how long the show's own work took in between.
-EM_ASYNC_JS(void, waitForAnimationFrame, (), {
-    const page = Module["page"];
-    page.frames++;
-    page.showMilliseconds += performance.now() - page.frameStart;
-    await new Promise(requestAnimationFrame);
-    page.frameStart = performance.now();
-});
+// In a browser the wait hands control back to the page until it lets the next frame start, at
+// the browser's next animation frame (ASYNCIFY keeps the loop as it is). The page also keeps
+// the count of frames and of the show's own time between them.
+EM_ASYNC_JS(void, waitForAnimationFrame, (), { await Module["page"].nextFrame(); });
 #endif
 
 namespace platform {

@@ -207,13 +207,26 @@ void SdlBackend::present(const FrameView& frame)
     SDL_RenderCopy(renderer, texture, nullptr, &target);
     SDL_RenderPresent(renderer);
     presented = frame;
-    waitForNextRefresh(pacer, refreshRate);
+    ++presents;
+    framePending = true;
 }
 
-DWORD SdlBackend::tickCount() { return SDL_GetTicks(); }
+DWORD SdlBackend::tickCount()
+{
+    if (options.virtualFps > 0)
+        return static_cast<DWORD>(presents * 1000 / static_cast<uint64_t>(options.virtualFps));
+    return SDL_GetTicks();
+}
 
 void SdlBackend::pumpEvents(bool wait)
 {
+    // The wait for the display follows a frame here, at the loop's next look for input rather
+    // than inside Flip: in a browser, where the wait hands control back, only the loop is on
+    // the stack then, never the drawing code.
+    if (framePending) {
+        framePending = false;
+        waitForNextRefresh(pacer, refreshRate);
+    }
     SDL_Event event;
     if (wait && SDL_WaitEvent(&event))
         handle(event);

@@ -20,6 +20,8 @@ struct WindowOptions {
     int windowWidth = 0;     // the window's size in pixels instead, when both are given
     int windowHeight = 0;
     bool sound = true;       // false: play silently, opening no sound output
+    int virtualFps = 0;      // > 0: the tick count advances 1000 / virtualFps ms at each present,
+                             // as vesk-capture's clock does; 0: real milliseconds
     // Added to the message that ends a show without a sound output: how to go on.
     std::string noSoundAdvice;
 };
@@ -80,6 +82,8 @@ private:
     int frameHeight = 0;
     int refreshRate = 0;  // of the window's display; 0 when unknown
     RefreshPacer pacer;
+    bool framePending = false;  // presented, not yet waited for
+    uint64_t presents = 0;
     FrameView presented {};  // valid until the next present: the primary surface holds it
     WindowState state;
     bool visible = true;
