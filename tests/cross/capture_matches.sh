@@ -48,7 +48,10 @@ capture() {  # side name arguments...
   local program=("$native")
   [ "$side" = native ] || program=("${runner[@]}" "$target")
   # Relative names land in the run's folder.
-  (cd "$out" && "${program[@]}" --data "$data" --out . "$@" >/dev/null) || {
+  local log=$work/logs/$side-$name.txt
+  mkdir -p "$work/logs"
+  (cd "$out" && "${program[@]}" --data "$data" --out . "$@" >"$log" 2>&1) || {
+    cat "$log" >&2
     echo "capture_matches: the $side vesk-capture failed on '$name'" >&2
     exit 1
   }
@@ -60,10 +63,10 @@ for run in "${runs[@]}"; do
   capture target "${args[@]}"
 done
 
-files=$(cd "$work/native" && find . -type f | sort)
-if [ "$files" != "$(cd "$work/target" && find . -type f | sort)" ]; then
+files=$(cd "$work/native" && find . -type f -printf "%P\n" | sort)
+if [ "$files" != "$(cd "$work/target" && find . -type f -printf "%P\n" | sort)" ]; then
   echo "capture_matches: the builds wrote different files:" >&2
-  diff <(echo "$files") <(cd "$work/target" && find . -type f | sort) >&2 || true
+  diff <(echo "$files") <(cd "$work/target" && find . -type f -printf "%P\n" | sort) >&2 || true
   exit 1
 fi
 count=0

@@ -1,5 +1,6 @@
-// The Debian package cpack makes: its declared dependencies, and files that hold the four
-// programs, a valid desktop entry, the icon and the man pages.
+// The Debian package cpack makes for the build's architecture: its declared dependencies, and
+// files that hold the four programs (the viewer answering --help), a valid desktop entry, the
+// icon and the man pages.
 #include "tests/support/processes.h"
 #include "tests/support/show_harness.h"
 
@@ -20,7 +21,10 @@ TEST(Package, DeclaresItsDependenciesAndHoldsWhatInstallingNeeds)
             deb = entry.path().string();
     }
     ASSERT_FALSE(deb.empty()) << log;
-    EXPECT_EQ(std::filesystem::path(deb).filename().string().rfind("veskviewer_", 0), 0u) << deb;
+    const std::string name = std::filesystem::path(deb).filename().string();
+    EXPECT_EQ(name.rfind("veskviewer_", 0), 0u) << deb;
+    const std::string ending = "_" VESK_DEB_ARCHITECTURE ".deb";
+    EXPECT_TRUE(name.ends_with(ending)) << deb << " for " << VESK_DEB_ARCHITECTURE;
 
     std::string info;
     ASSERT_EQ(runCommand("dpkg-deb -I " + deb, &info), 0) << info;
@@ -51,6 +55,10 @@ TEST(Package, DeclaresItsDependenciesAndHoldsWhatInstallingNeeds)
     ASSERT_GT(icon.size(), 24u);
     EXPECT_EQ(icon.substr(1, 3), "PNG");
     EXPECT_EQ(icon.substr(16, 8), std::string("\0\0\0\x80\0\0\0\x80", 8)) << "128x128";
+    // The packaged viewer runs from its own files (its libraries found as installed ones).
+    std::string help;
+    EXPECT_EQ(runCommand(VESK_RUNNER " tree/usr/bin/veskviewer --help", &help), 0) << help;
+    EXPECT_NE(help.find("--no-sound"), std::string::npos) << help;
     const std::string page = readFile("tree/usr/share/man/man1/veskviewer.1");
     EXPECT_NE(page.find(".TH VESKVIEWER \"1\""), std::string::npos) << page;
     EXPECT_NE(page.find("\\-\\-no\\-sound"), std::string::npos) << page;
