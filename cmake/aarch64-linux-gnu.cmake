@@ -22,5 +22,9 @@ set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgco
 find_program(VESK_QEMU_AARCH64 qemu-aarch64 REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${VESK_QEMU_AARCH64} -L /)
 
-# The Debian package for this architecture, its libraries' packages found for it.
+# The Debian package's architecture (cpack would take this machine's).
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+
+# GCC notes that it passes some structs (std::pair<float, float>) otherwise than GCC 9 did;
+# nothing here links with code that old.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
