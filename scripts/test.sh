@@ -23,7 +23,7 @@ arm64_tests=(
   segments_tests segment2_tests packaging_tests
 )
 cmake -S . -B build-arm64 --toolchain cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_BENCH=OFF >/dev/null
-cmake --build build-arm64 -j"$jobs" --target vesk-capture "${arm64_tests[@]}"
+cmake --build build-arm64 -j"$jobs"
 ctest --test-dir build-arm64 --output-on-failure -j"$jobs" -L "^($(IFS='|'; echo "${arm64_tests[*]}"))\$"
 [ -f build-arm64/capture-data/datas.pac ] || build/bin/vesk-makedata build-arm64/capture-data >/dev/null
 tests/cross/capture_matches.sh build/bin build-arm64/bin build-arm64/capture-data qemu-aarch64 -L /
