@@ -6,7 +6,9 @@
 #            README's contact sheet (ImageMagick)
 #   bench    the processor-use script (an X server without a screen)
 #   web      building the browser version and testing it in headless Chromium
-# usage: scripts/install-deps.sh play|test|capture|bench|web
+#   arm64    the arm64 cross build (its libraries beside this machine's, through multi-arch)
+#            and running its programs under qemu
+# usage: scripts/install-deps.sh play|test|capture|bench|web|arm64
 set -euo pipefail
 play=(
   build-essential cmake pkg-config
@@ -28,8 +30,15 @@ case "${1:-}" in
   capture) packages=("${play[@]}" ffmpeg imagemagick) ;;
   bench) packages=(xvfb x11-utils xdotool) ;;
   web) packages=("${play[@]}" emscripten node-acorn chromium python3 patch) ;;
+  arm64)
+    packages=(
+      crossbuild-essential-arm64 qemu-user
+      libsdl2-dev:arm64 libopenmpt-dev:arm64 libjpeg62-turbo-dev:arm64 libfreetype-dev:arm64
+      libgtest-dev:arm64 libgmock-dev:arm64
+    )
+    ;;
   *)
-    echo "usage: scripts/install-deps.sh play|test|capture|bench|web" >&2
+    echo "usage: scripts/install-deps.sh play|test|capture|bench|web|arm64" >&2
     exit 2
     ;;
 esac
@@ -41,5 +50,8 @@ done
 echo "install-deps: installing for '$1': ${missing[*]}" >&2
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+if [ "$1" = arm64 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  "${sudo_cmd[@]}" dpkg --add-architecture arm64
+fi
 "${sudo_cmd[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

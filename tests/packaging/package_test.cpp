@@ -1,6 +1,7 @@
-// The Debian package cpack makes: its declared dependencies, and files that hold the four
-// programs, a valid desktop entry, the icon in each size, the gzipped man pages, the copyright
-// and changelog; and Debian's own checker finds nothing wrong with it.
+// The Debian package cpack makes for the build's architecture: its declared dependencies, and
+// files that hold the four programs (the viewer answering --help), a valid desktop entry, the
+// icon in each size, the gzipped man pages, the copyright and changelog; and Debian's own
+// checker finds nothing wrong with it.
 #include "tests/support/processes.h"
 #include "tests/support/show_harness.h"
 
@@ -21,7 +22,10 @@ TEST(Package, DeclaresItsDependenciesAndHoldsWhatInstallingNeeds)
             deb = entry.path().string();
     }
     ASSERT_FALSE(deb.empty()) << log;
-    EXPECT_EQ(std::filesystem::path(deb).filename().string().rfind("veskviewer_", 0), 0u) << deb;
+    const std::string name = std::filesystem::path(deb).filename().string();
+    EXPECT_EQ(name.rfind("veskviewer_", 0), 0u) << deb;
+    const std::string ending = "_" VESK_DEB_ARCHITECTURE ".deb";
+    EXPECT_TRUE(name.ends_with(ending)) << deb << " for " << VESK_DEB_ARCHITECTURE;
 
     std::string info;
     ASSERT_EQ(runCommand("dpkg-deb -I " + deb, &info), 0) << info;
@@ -57,6 +61,10 @@ TEST(Package, DeclaresItsDependenciesAndHoldsWhatInstallingNeeds)
         const std::string side {'\0', '\0', static_cast<char>(size >> 8), static_cast<char>(size & 0xFF)};
         EXPECT_EQ(icon.substr(16, 8), side + side) << name;
     }
+    // The packaged viewer runs from its own files (its libraries found as installed ones).
+    std::string help;
+    EXPECT_EQ(runCommand(VESK_RUNNER " tree/usr/bin/veskviewer --help", &help), 0) << help;
+    EXPECT_NE(help.find("--no-sound"), std::string::npos) << help;
     std::string page;
     ASSERT_EQ(runCommand("gzip -dc tree/usr/share/man/man1/veskviewer.1.gz", &page), 0) << page;
     EXPECT_NE(page.find(".TH VESKVIEWER \"1\""), std::string::npos) << page;
