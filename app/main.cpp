@@ -1,7 +1,7 @@
 // veskviewer: the show in a desktop window, full screen unless asked otherwise. Its files
 // come from --data, else the working directory, else the user's data folder, where the
 // stand-in data is written on the first start that finds none.
-#include "app/show.h"
+#include "show/show.h"
 #include "assets/datapack.h"
 #include "platform/backends/window/sdl_backend.h"
 #include "tools/common/command_line.h"

@@ -1,6 +1,6 @@
 // The page's door to the show: the SDL window backend on the page's canvas, the show's files
 // in the instance's own file system, where the page writes them before it starts.
-#include "app/show.h"
+#include "show/show.h"
 #include "platform/backends/window/sdl_backend.h"
 
 #include <emscripten.h>

@@ -1,7 +1,7 @@
 // veskviewer in a real window under Xvfb (no window manager): the test card on screen,
 // scaled by the largest whole factor and centred, in a window and full screen; Alt+Enter,
 // F12 and Escape; sound reaching SDL's disk driver; presents paced to the refresh rate.
-#include "app/show.h"
+#include "show/show.h"
 #include "platform/backends/window/sdl_backend.h"
 #include "platform/pixel_layout.h"
 #include "tests/support/processes.h"

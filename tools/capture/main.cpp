@@ -1,7 +1,7 @@
 // vesk-capture: the show's own entry point, loop and segments on the headless backend, with
 // the frames and the soundtrack written to files, a contact sheet, a video or a stream.
 // With the virtual clock every run gives the same bytes.
-#include "app/show.h"
+#include "show/show.h"
 #include "assets/datapack.h"
 #include "platform/backends/headless/headless_backend.h"
 #include "segments/show_random.h"

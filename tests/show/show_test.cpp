@@ -1,6 +1,6 @@
 // The whole show on the headless backend: entry point, loop, timeline and failures.
-#include "app/show.h"
-#include "app/timeline.h"
+#include "show/show.h"
+#include "show/timeline.h"
 #include "assets/image16.h"
 #include "platform/backends/headless/headless_backend.h"
 #include "tests/support/allocation_counter.h"

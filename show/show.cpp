@@ -1,6 +1,6 @@
-#include "app/show.h"
+#include "show/show.h"
 
-#include "app/timeline.h"
+#include "show/timeline.h"
 
 #include "segments/segment1.h"
 #include "segments/segment2.h"
