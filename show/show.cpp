@@ -1,15 +1,148 @@
 #include "show/show.h"
 
+#include "show/show_clock.h"
 #include "show/timeline.h"
 
+#include "platform/backend.h"
 #include "segments/segment1.h"
 #include "segments/segment2.h"
 #include "segments/segment3.h"
 #include "segments/segment4.h"
+#include "segments/show_random.h"
+
+#include <algorithm>
+#include <iterator>
 
 Display* gDisplay = nullptr;
 uint32_t gActive = 0;
 uint32_t gRunning = 0;
+ShowSettings gShowSettings;
+
+namespace {
+
+using ShowTimeline = Timeline<Segment1, Segment2, Segment3, Segment4>;
+
+// The running show as the clock's commands reach it.
+struct RunningShow {
+    ShowTimeline* timeline = nullptr;
+    uint32_t randomAtStart = 1;  // the generator's state at the show's first frame
+    uint32_t shownMs = 0;        // the clock's reading the frame on the screen was made at
+    bool paused = false;
+    bool frameWanted = false;    // paused, yet one frame to show
+};
+
+RunningShow running;
+
+bool showRunning() { return running.timeline && gDisplay && gDisplay->device && gRunning == 1; }
+
+// The state a straight run has just before `frame`: each frame before it passed through the
+// segments' state without drawing, the generator moved on by their draws at once, then the
+// last one made, unseen, for the device's state it leaves to the next.
+void skipTo(uint64_t frame)
+{
+    const int fps = gShowSettings.framesPerSecond;
+    ShowTimeline& timeline = *running.timeline;
+    timeline.rewind();
+    uint64_t draws = 0;
+    float next = showSeconds(frameMilliseconds(0, fps));
+    for (uint64_t k = 0; k + 1 < frame; ++k) {
+        gDisplay->seconds = next;
+        next = showSeconds(frameMilliseconds(k + 1, fps));
+        draws += timeline.skipFrame(gDisplay->seconds, next);
+    }
+    setShowRandomState(randomStateAfter(running.randomAtStart, draws));
+    const uint32_t ms = frameMilliseconds(frame, fps);
+    Stopwatch& clock = gDisplay->clock;
+    const bool held = clock.held;
+    clock.hold();
+    clock.set(ms);
+    if (frame > 0) {
+        gDisplay->seconds = next;
+        gDisplay->rehearsing = true;
+        timeline.renderFrame(gDisplay->seconds);
+        gDisplay->rehearsing = false;
+    }
+    if (!held)
+        clock.release();
+    gDisplay->milliseconds = ms;
+    gDisplay->seconds = showSeconds(ms);
+    // The sound a straight run has mixed by then, to the sample.
+    const uint64_t samples = frame * platform::audioSampleRate / static_cast<uint64_t>(fps);
+    BASS_ChannelSetPosition(gDisplay->music, samples * 4, BASS_POS_BYTE);
+}
+
+}  // namespace
+
+uint32_t frameMilliseconds(uint64_t frame, int framesPerSecond)
+{
+    return static_cast<uint32_t>(frame * 1000 / static_cast<uint64_t>(framesPerSecond));
+}
+
+uint64_t firstFrameAt(uint64_t ms, int framesPerSecond)
+{
+    return (ms * static_cast<uint64_t>(framesPerSecond) + 999) / 1000;
+}
+
+uint64_t firstFrameAtSeconds(float seconds, int framesPerSecond)
+{
+    uint64_t frame = firstFrameAt(static_cast<uint64_t>(std::max(0.0f, seconds) * 1000.0f), framesPerSecond);
+    while (frame > 0 && showSeconds(frameMilliseconds(frame - 1, framesPerSecond)) >= seconds)
+        --frame;
+    while (showSeconds(frameMilliseconds(frame, framesPerSecond)) < seconds)
+        ++frame;
+    return frame;
+}
+
+void setShowPaused(bool paused)
+{
+    if (!showRunning() || paused == running.paused)
+        return;
+    running.paused = paused;
+    running.frameWanted = false;
+    if (paused) {
+        // Held at the frame on the screen, so that stepping and setting start from it.
+        gDisplay->clock.hold();
+        gDisplay->clock.set(running.shownMs);
+        gDisplay->milliseconds = running.shownMs;
+        gDisplay->seconds = showSeconds(running.shownMs);
+        BASS_ChannelPause(gDisplay->music);
+    } else {
+        gDisplay->clock.release();
+        BASS_ChannelPlay(gDisplay->music, FALSE);
+    }
+}
+
+bool showPaused() { return running.paused; }
+
+void setShowTime(uint32_t ms)
+{
+    if (!showRunning())
+        return;
+    skipTo(firstFrameAt(ms, gShowSettings.framesPerSecond));
+    running.frameWanted = running.paused;
+}
+
+void stepShow()
+{
+    if (!showRunning() || !running.paused)
+        return;
+    const int fps = gShowSettings.framesPerSecond;
+    const uint32_t ms = frameMilliseconds(firstFrameAt(uint64_t {running.shownMs} + 1, fps), fps);
+    gDisplay->clock.set(ms);
+    gDisplay->milliseconds = ms;
+    gDisplay->seconds = showSeconds(ms);
+    running.frameWanted = true;
+}
+
+uint32_t shownTime() { return running.shownMs; }
+
+void applyShowVolume()
+{
+    if (!gDisplay)
+        return;
+    const int volume = gShowSettings.muted ? 0 : std::clamp(gShowSettings.volume, 0, 100);
+    BASS_ChannelSetAttribute(gDisplay->music, BASS_ATTRIB_VOL, static_cast<float>(volume) * 0.01f);
+}
 
 int segmentAt(float t)
 {
@@ -22,6 +155,77 @@ int segmentAt(float t)
     return 4;
 }
 
+namespace {
+
+// The start of the segment `step` segments away from the one on the screen.
+uint32_t segmentStartFrom(int step)
+{
+    const int shown = segmentAt(showSeconds(shownTime())) - 1;
+    const int wanted = std::clamp(shown + step, 0, static_cast<int>(std::size(segmentStarts)) - 1);
+    return segmentStarts[wanted];
+}
+
+void handleShowKey(WPARAM key)
+{
+    const uint32_t shown = shownTime();
+    switch (key) {
+    case VK_LEFT:
+        setShowTime(shown > 5000 ? shown - 5000 : 0);
+        break;
+    case VK_RIGHT:
+        setShowTime(shown + 5000);
+        break;
+    case VK_PRIOR:
+        setShowTime(segmentStartFrom(-1));
+        break;
+    case VK_NEXT:
+        // The last segment loops without end: nothing follows it.
+        if (segmentAt(showSeconds(shown)) < static_cast<int>(std::size(segmentStarts)))
+            setShowTime(segmentStartFrom(1));
+        break;
+    case VK_HOME:
+        setShowTime(0);
+        break;
+    case VK_F1:
+        platform::backend().toggleHelp();
+        break;
+    default:
+        break;
+    }
+}
+
+void handleShowCharacter(char character)
+{
+    switch (character) {
+    case ' ':
+        setShowPaused(!showPaused());
+        break;
+    case '.':
+        stepShow();
+        break;
+    case 'm':
+    case 'M':
+        gShowSettings.muted = !gShowSettings.muted;
+        applyShowVolume();
+        break;
+    case '+':
+    case '=':
+    case '-':
+        gShowSettings.volume = std::clamp(gShowSettings.volume + (character == '-' ? -10 : 10), 0, 100);
+        gShowSettings.muted = false;
+        applyShowVolume();
+        break;
+    case 'h':
+    case 'H':
+        platform::backend().toggleHelp();
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
 LRESULT windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -33,8 +237,13 @@ LRESULT windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam != 0 && gRunning != 0)
             gDisplay->restore();
         break;
+    case WM_KEYDOWN:
+        handleShowKey(wParam);
+        break;
     case WM_CHAR:
-        if (wParam == 27) {
+        if (wParam != 27) {
+            handleShowCharacter(static_cast<char>(wParam));
+        } else {
             gRunning = 0;
             if (gDisplay) {
                 gDisplay->release();
@@ -87,14 +296,21 @@ int showMain(HINSTANCE instance, HINSTANCE, char*, int)
     static Segment2* segment2;
     static Segment3* segment3;
     static Segment4* segment4;
+    const uint32_t randomAtStart = showRandomState();
     segment1 = createSegment<Segment1>(gDisplay);
     segment1->start();
-    segment1->render();
+    // The test card shows while the rest loads, unless the show starts later.
+    if (gShowSettings.startFrame == 0)
+        segment1->render();
     segment2 = createSegment<Segment2>(gDisplay);
     segment3 = createSegment<Segment3>(gDisplay);
     segment4 = createSegment<Segment4>(gDisplay);
 
-    Timeline<Segment1, Segment2, Segment3, Segment4> timeline {segment1, segment2, segment3, segment4};
+    ShowTimeline timeline {segment1, segment2, segment3, segment4};
+    running = {&timeline, randomAtStart};
+    applyShowVolume();
+    if (gShowSettings.startFrame > 0 && showRunning())
+        skipTo(gShowSettings.startFrame);
     int status = 0;
     for (;;) {
         MSG message;
@@ -106,9 +322,16 @@ int showMain(HINSTANCE instance, HINSTANCE, char*, int)
             TranslateMessage(&message);
             DispatchMessageA(&message);
         } else if (gActive == 1 && gRunning == 1) {
+            if (running.paused && !running.frameWanted) {
+                WaitMessage();
+                continue;
+            }
+            running.frameWanted = false;
+            running.shownMs = gDisplay->milliseconds;
             timeline.renderFrame(gDisplay->seconds);
         }
     }
+    running = {};
     BASS_Free();
     return status;
 }

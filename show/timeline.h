@@ -2,6 +2,8 @@
 // time, and Segments 2 to 4 are started on the first frame rendered in theirs.
 #pragma once
 
+#include <cstdint>
+
 // 1 below 10 s, 2 below 19 s, 3 below 42 s, else 4; each boundary belongs to the later window.
 int segmentAt(float t);
 
@@ -17,30 +19,48 @@ struct Timeline {
 
     void renderFrame(float t)
     {
+        frame(t, [](auto* segment) { segment->render(); });
+    }
+
+    // The frame at t as far as the segments' state goes, none of it drawn, before a frame at
+    // `next`; returns the generator draws it makes.
+    uint32_t skipFrame(float t, float next)
+    {
+        uint32_t draws = 0;
+        frame(t, [&](auto* segment) { draws = segment->skip(next); });
+        return draws;
+    }
+
+    // Back to the show's beginning: the later segments start again when their windows come.
+    void rewind() { started2 = started3 = started4 = false; }
+
+private:
+    template <typename Action>
+    void frame(float t, Action action)
+    {
         switch (segmentAt(t)) {
         case 1:
-            segment1->render();
+            action(segment1);
             break;
         case 2:
-            renderStarted(segment2, started2);
+            started(segment2, started2, action);
             break;
         case 3:
-            renderStarted(segment3, started3);
+            started(segment3, started3, action);
             break;
         default:
-            renderStarted(segment4, started4);
+            started(segment4, started4, action);
             break;
         }
     }
 
-private:
-    template <typename Segment>
-    static void renderStarted(Segment* segment, bool& started)
+    template <typename Segment, typename Action>
+    static void started(Segment* segment, bool& started, Action action)
     {
         if (!started) {
             segment->start();
             started = true;
         }
-        segment->render();
+        action(segment);
     }
 };

@@ -76,6 +76,12 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
              [&](const std::string& value) { return parseNumber(value, options.fps) && options.fps > 0 && options.fps <= 1000; }},
             {"--seconds", "S", "press Escape at show time S (default 70)",
              [&](const std::string& value) { return parseNumber(value, options.seconds) && options.seconds >= 0.0f; }},
+            {"--from", "S", "start at show time S, every part of the show as a run from the start has it (default 0)",
+             [&](const std::string& value) { return parseNumber(value, options.from) && options.from >= 0.0f; }},
+            {"--volume", "N", "the soundtrack's level, 0 to 100 (default 100)",
+             [&](const std::string& value) { return parseNumber(value, options.volume) && options.volume >= 0 && options.volume <= 100; }},
+            {"--reduce-flashing", "", "soften the flashes and every sudden change of the whole frame's brightness",
+             storeFlag(options.reduceFlashing)},
             {"--format", "565|555", "the screen format (default 565)",
              [&](const std::string& value) { return parseScreenFormat(value, options.format); }},
             {"--at", "T1,T2,...", "write the frames shown at these show times",
@@ -114,6 +120,8 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
     };
     if (const std::optional<int> status = parseCommandLine(line, argc, argv))
         return status;
+    if (options.from > 0.0f && options.from >= options.seconds)
+        return usageError(line, "--from must come before the end given by --seconds");
     const bool chosen = options.every > 0 || !options.at.empty();
     if (!options.sheetPath.empty() && !chosen)
         return usageError(line, "--sheet needs frames chosen by --every or --at");
@@ -126,6 +134,7 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
 bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)
 {
     options = chosen;
+    index = options.firstFrame;
     started = std::chrono::steady_clock::now();
     shown = started - std::chrono::seconds(1);  // the first frame shows the line at once
     terminal = isatty(STDERR_FILENO) != 0;
@@ -197,8 +206,7 @@ void CaptureWriter::frame(const platform::FrameView& view, float seconds, uint32
             sheetFrames.push_back({widenFrame(view), seconds});
     }
     std::fprintf(csv, "%llu,%.9g,%u,%s\n", static_cast<unsigned long long>(index), static_cast<double>(seconds),
-                 stateBefore, file);
-    stateBefore = randomState;
+                 randomState, file);
     if (encoder.running() && !encoder.frame(view) && problem.empty())
         problem = "ffmpeg stopped taking data";
     if (y4m)
@@ -261,7 +269,8 @@ void CaptureWriter::showProgress(bool last)
         return;
     shown = now;
     const double elapsed = std::chrono::duration<double>(now - started).count();
-    const double rate = elapsed > 0.0 ? static_cast<double>(index) / elapsed : 0.0;
+    const uint64_t made = index - options.firstFrame;
+    const double rate = elapsed > 0.0 ? static_cast<double>(made) / elapsed : 0.0;
     if (!last) {
         const auto total = static_cast<uint64_t>(std::ceil(options.seconds * static_cast<float>(options.fps)));
         const double left = rate > 0.0 && total > index ? static_cast<double>(total - index) / rate : 0.0;
@@ -271,7 +280,7 @@ void CaptureWriter::showProgress(bool last)
         return;
     }
     std::fprintf(stderr, "%svesk-capture: %llu frames at %d fps in %.1f s, %.0f frames/s\n", terminal ? "\r" : "",
-                 static_cast<unsigned long long>(index), options.fps, elapsed, rate);
+                 static_cast<unsigned long long>(made), options.fps, elapsed, rate);
 }
 
 bool CaptureWriter::finish(std::string& error)
@@ -291,7 +300,7 @@ bool CaptureWriter::finish(std::string& error)
         problem = problem.empty() ? encoderError : problem + "; " + encoderError;
     if (!options.sheetPath.empty() && problem.empty())
         writeFrameSheet(options.sheetPath, showWidth, showHeight, sheetFrames, problem);
-    if (index > 0)
+    if (index > options.firstFrame)
         showProgress(true);
     error = problem;
     return problem.empty();

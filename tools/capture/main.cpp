@@ -2,6 +2,7 @@
 // the frames and the soundtrack written to files, a contact sheet, a video or a stream.
 // With the virtual clock every run gives the same bytes.
 #include "show/show.h"
+#include "show/show_clock.h"
 #include "assets/datapack.h"
 #include "platform/backends/headless/headless_backend.h"
 #include "segments/show_random.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    options.firstFrame = firstFrameAtSeconds(options.from, options.fps);
     std::string error;
     // A reader that goes away (ffmpeg, or the stream's consumer) is a write error, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
@@ -44,15 +46,25 @@ int main(int argc, char** argv)
     platform::HeadlessOptions headless;
     headless.format = options.format;
     headless.fps = options.fps;
+    headless.firstFrame = options.firstFrame;
+    gShowSettings.framesPerSecond = options.fps;
+    gShowSettings.startFrame = options.firstFrame;
+    gShowSettings.volume = options.volume;
+    gShowSettings.reduceFlashing = options.reduceFlashing;
     static platform::HeadlessBackend backend(headless);
     bool escapeSent = false;
+    // Every frame is made after a look at the message queue, but for the show's very first,
+    // made before its loop starts: the generator's state at the last look is the state
+    // before the frame.
+    static uint32_t stateBefore = showRandomState();
     backend.onFrame = [](const platform::FrameView& frame) {
-        writer.frame(frame, gDisplay ? gDisplay->seconds : 0.0f, showRandomState());
+        writer.frame(frame, gDisplay ? gDisplay->seconds : 0.0f, stateBefore);
     };
     // Without a taker the sound is never mixed.
     if (writer.wantsAudio())
         backend.onAudio = [](const int16_t* samples, size_t frames) { writer.audio(samples, frames); };
     backend.onPoll = [&] {
+        stateBefore = showRandomState();
         if (!escapeSent && gDisplay && (gDisplay->seconds >= options.seconds || writer.failed())) {
             escapeSent = true;
             backend.pressKey(27);
