@@ -2,6 +2,7 @@
 // come from --data, else the working directory, else the user's data folder, where the
 // stand-in data is written on the first start that finds none.
 #include "show/show.h"
+#include "show/show_clock.h"
 #include "assets/datapack.h"
 #include "platform/backends/window/sdl_backend.h"
 #include "tools/common/command_line.h"
@@ -130,7 +131,9 @@ int main(int argc, char** argv)
     const CommandLine line {
         "veskviewer",
         "",
-        "Plays the show. Escape ends it, Alt+Enter switches between full screen and a window, F12 saves the frame as PNG.",
+        "Plays the show. Escape ends it, Alt+Enter switches between full screen and a window, F12 saves the frame as PNG; "
+        "Space pauses, Left and Right go 5 s back and on, Page Up and Page Down to the previous and next segment, Home "
+        "to the start, . a frame on while paused, M mutes, + and - change the volume.",
         {
             {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR",
              [&](const std::string& value) {
@@ -146,6 +149,18 @@ int main(int argc, char** argv)
              [&](const std::string& value) { return parseNumber(value, options.scale) && options.scale >= 1 && options.scale <= 8; }},
             {"--format", "565|555", "the screen format the platform offers (default 565)",
              [&](const std::string& value) { return parseScreenFormat(value, options.format); }},
+            {"--start", "S", "start at show time S, as a run from the start has the show there (default 0)",
+             [&](const std::string& value) {
+                 float seconds = 0.0f;
+                 if (!parseNumber(value, seconds) || seconds < 0.0f)
+                     return false;
+                 gShowSettings.startFrame = firstFrameAtSeconds(seconds, gShowSettings.framesPerSecond);
+                 return true;
+             }},
+            {"--volume", "N", "the soundtrack's level, 0 to 100 (default 100)",
+             [&](const std::string& value) {
+                 return parseNumber(value, gShowSettings.volume) && gShowSettings.volume >= 0 && gShowSettings.volume <= 100;
+             }},
             {"--no-sound", "", "play silently, without opening a sound output",
              [&](const std::string&) {
                  options.sound = false;
@@ -171,5 +186,7 @@ int main(int argc, char** argv)
     platform::SdlBackend backend(options);
     backend.onScreenshot = [&](const platform::FrameView& frame) { writeScreenshot(frame, startFolder); };
     platform::setBackend(&backend);
+    // gShowSettings.volume and .muted hold the keys' last choice when the show returns: the
+    // place to remember them for the next start.
     return showMain(nullptr, nullptr, nullptr, 0);
 }

@@ -26,6 +26,7 @@ struct Mixer {
     bool paused = false;
     float volume = 1.0f;
     uint64_t position = 0;  // stereo frames mixed since the module started
+    std::vector<int16_t> dropped;
 
     // Runs on the output's thread, under the output's lock.
     void render(int16_t* samples, size_t frames)
@@ -172,16 +173,17 @@ BOOL BASS_ChannelSetPosition(HMUSIC handle, QWORD position, DWORD mode)
     OutputLock lock(mixer.output);
     // Mixed and dropped up to the position, from the start when it lies behind: exact to the
     // sample, where libopenmpt's own seek lands on a row whose time it reckons in fractional
-    // samples per tick while playing mixes whole ones.
+    // samples per tick while playing mixes whole ones. A step of up to a second is one read,
+    // as the headless backend reads a frame's samples.
     const QWORD wanted = position / 4;
     if (wanted < mixer.position) {
         module->set_position_order_row(0, 0);
         mixer.position = 0;
     }
-    int16_t dropped[4096 * 2];
-    while (mixer.position < wanted) {
-        const size_t step = static_cast<size_t>(std::min<QWORD>(wanted - mixer.position, 4096));
-        const size_t done = module->read_interleaved_stereo(platform::audioSampleRate, step, dropped);
+    while (wanted > mixer.position) {
+        const size_t step = static_cast<size_t>(std::min<QWORD>(wanted - mixer.position, platform::audioSampleRate));
+        mixer.dropped.resize(step * 2);
+        const size_t done = module->read_interleaved_stereo(platform::audioSampleRate, step, mixer.dropped.data());
         if (done == 0)
             break;
         mixer.position += done;

@@ -35,20 +35,31 @@ RunningShow running;
 
 bool showRunning() { return running.timeline && gDisplay && gDisplay->device && gRunning == 1; }
 
+// The module where a straight run has it after `frame` frames. libopenmpt's samples depend a
+// little on how its output is cut into reads, so the run's reads of a frame each are made.
+void mixUpTo(uint64_t frame)
+{
+    const uint64_t samples = frame * platform::audioSampleRate / static_cast<uint64_t>(gShowSettings.framesPerSecond);
+    BASS_ChannelSetPosition(gDisplay->music, samples * 4, BASS_POS_BYTE);
+}
+
 // The state a straight run has just before `frame`: each frame before it passed through the
 // segments' state without drawing, the generator moved on by their draws at once, then the
-// last one made, unseen, for the device's state it leaves to the next.
+// last one made, unseen, for the device's state it leaves to the next; the module mixed up
+// to the same sample.
 void skipTo(uint64_t frame)
 {
     const int fps = gShowSettings.framesPerSecond;
     ShowTimeline& timeline = *running.timeline;
     timeline.rewind();
+    mixUpTo(0);
     uint64_t draws = 0;
     float next = showSeconds(frameMilliseconds(0, fps));
     for (uint64_t k = 0; k + 1 < frame; ++k) {
         gDisplay->seconds = next;
         next = showSeconds(frameMilliseconds(k + 1, fps));
         draws += timeline.skipFrame(gDisplay->seconds, next);
+        mixUpTo(k + 1);
     }
     setShowRandomState(randomStateAfter(running.randomAtStart, draws));
     const uint32_t ms = frameMilliseconds(frame, fps);
@@ -61,14 +72,12 @@ void skipTo(uint64_t frame)
         gDisplay->rehearsing = true;
         timeline.renderFrame(gDisplay->seconds);
         gDisplay->rehearsing = false;
+        mixUpTo(frame);
     }
     if (!held)
         clock.release();
     gDisplay->milliseconds = ms;
     gDisplay->seconds = showSeconds(ms);
-    // The sound a straight run has mixed by then, to the sample.
-    const uint64_t samples = frame * platform::audioSampleRate / static_cast<uint64_t>(fps);
-    BASS_ChannelSetPosition(gDisplay->music, samples * 4, BASS_POS_BYTE);
 }
 
 }  // namespace
@@ -289,6 +298,7 @@ int showMain(HINSTANCE instance, HINSTANCE, char*, int)
     HWND window = nullptr;
     gDisplay = new Display(&window, instance, 320, 240, 16);
     gDisplay->prepareShow();
+    applyShowVolume();
     gRunning = 1;
 
     // Segments and what they load live until the process ends; statics keep them reachable.
@@ -308,7 +318,6 @@ int showMain(HINSTANCE instance, HINSTANCE, char*, int)
 
     ShowTimeline timeline {segment1, segment2, segment3, segment4};
     running = {&timeline, randomAtStart};
-    applyShowVolume();
     if (gShowSettings.startFrame > 0 && showRunning())
         skipTo(gShowSettings.startFrame);
     int status = 0;

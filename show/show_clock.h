@@ -13,7 +13,6 @@ struct ShowSettings {
     uint64_t startFrame = 0;   // that run's frames passed over before the first one shown
     int volume = 100;          // 0 to 100
     bool muted = false;
-    bool reduceFlashing = false;
 };
 extern ShowSettings gShowSettings;
 

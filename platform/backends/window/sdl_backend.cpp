@@ -61,6 +61,27 @@ bool drawsOnTheProcessor(SDL_Renderer* renderer)
            text.find("swrast") != std::string::npos;
 }
 
+// The keys the show answers that bring no character.
+WPARAM virtualKey(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_LEFT:
+        return VK_LEFT;
+    case SDLK_RIGHT:
+        return VK_RIGHT;
+    case SDLK_PAGEUP:
+        return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+        return VK_NEXT;
+    case SDLK_HOME:
+        return VK_HOME;
+    case SDLK_F1:
+        return VK_F1;
+    default:
+        return 0;
+    }
+}
+
 }  // namespace
 
 SdlBackend::SdlBackend(const WindowOptions& options) : options(options)
@@ -229,6 +250,8 @@ void SdlBackend::handle(const SDL_Event& event)
             setFullScreen(!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP));
         else if (event.key.keysym.sym == SDLK_F12 && !event.key.repeat && onScreenshot && presented.pixels)
             onScreenshot(presented);
+        else if (const WPARAM key = virtualKey(event.key.keysym.sym))
+            postWindowMessage(WM_KEYDOWN, key, 0);
         break;
     case SDL_TEXTINPUT:
         for (const char* c = event.text.text; *c; ++c) {
