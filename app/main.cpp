@@ -161,6 +161,8 @@ int main(int argc, char** argv)
              [&](const std::string& value) {
                  return parseNumber(value, gShowSettings.volume) && gShowSettings.volume >= 0 && gShowSettings.volume <= 100;
              }},
+            {"--reduce-flashing", "", "soften the flashes and every sudden change of the whole frame's brightness",
+             storeFlag(gShowSettings.reduceFlashing)},
             {"--no-sound", "", "play silently, without opening a sound output",
              [&](const std::string&) {
                  options.sound = false;

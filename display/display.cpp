@@ -129,6 +129,15 @@ void Display::readPixelFormat()
 
 void Display::present()
 {
+    if (flashLimiter && !rehearsing) {
+        if (FAILED(backBuffer->Lock(nullptr, &lockDesc, 0, nullptr))) {
+            flashLimiter->reset();
+        } else {
+            flashLimiter->limit(static_cast<uint16_t*>(lockDesc.lpSurface), static_cast<int>(lockDesc.lPitch >> 1), is565,
+                                seconds);
+            backBuffer->Unlock(nullptr);
+        }
+    }
     if (!rehearsing)
         primary->Flip(nullptr, DDFLIP_WAIT);
     milliseconds = clock.elapsed();

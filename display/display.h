@@ -2,6 +2,7 @@
 // screen's pixel format, the show clock and the music handle.
 #pragma once
 
+#include "display/flash_limit.h"
 #include "display/pixels.h"
 #include "platform/bass.h"
 #include "platform/d3d7.h"
@@ -61,5 +62,6 @@ struct Display {
     Stopwatch clock;
     uint32_t milliseconds = 0;  // the clock's reading behind `seconds`
     bool rehearsing = false;    // present() shows nothing: the frame is made for the state it leaves
+    FlashLimiter* flashLimiter = nullptr;  // set: every frame shown is limited first
     float seconds = 0.0f;
 };

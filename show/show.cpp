@@ -53,6 +53,8 @@ void skipTo(uint64_t frame)
     ShowTimeline& timeline = *running.timeline;
     timeline.rewind();
     mixUpTo(0);
+    if (gDisplay->flashLimiter)
+        gDisplay->flashLimiter->reset();
     uint64_t draws = 0;
     float next = showSeconds(frameMilliseconds(0, fps));
     for (uint64_t k = 0; k + 1 < frame; ++k) {
@@ -299,6 +301,9 @@ int showMain(HINSTANCE instance, HINSTANCE, char*, int)
     gDisplay = new Display(&window, instance, 320, 240, 16);
     gDisplay->prepareShow();
     applyShowVolume();
+    static FlashLimiter flashLimiter;
+    flashLimiter.reset();
+    gDisplay->flashLimiter = gShowSettings.reduceFlashing ? &flashLimiter : nullptr;
     gRunning = 1;
 
     // Segments and what they load live until the process ends; statics keep them reachable.

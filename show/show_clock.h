@@ -13,6 +13,7 @@ struct ShowSettings {
     uint64_t startFrame = 0;   // that run's frames passed over before the first one shown
     int volume = 100;          // 0 to 100
     bool muted = false;
+    bool reduceFlashing = false;  // every frame through a FlashLimiter
 };
 extern ShowSettings gShowSettings;
 

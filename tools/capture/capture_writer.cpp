@@ -80,6 +80,8 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
              [&](const std::string& value) { return parseNumber(value, options.from) && options.from >= 0.0f; }},
             {"--volume", "N", "the soundtrack's level, 0 to 100 (default 100)",
              [&](const std::string& value) { return parseNumber(value, options.volume) && options.volume >= 0 && options.volume <= 100; }},
+            {"--reduce-flashing", "", "soften the flashes and every sudden change of the whole frame's brightness",
+             storeFlag(options.reduceFlashing)},
             {"--format", "565|555", "the screen format (default 565)",
              [&](const std::string& value) { return parseScreenFormat(value, options.format); }},
             {"--at", "T1,T2,...", "write the frames shown at these show times",

@@ -22,6 +22,7 @@ struct CaptureOptions {
     float from = 0.0f;      // the show time of the first frame
     uint64_t firstFrame = 0;  // the straight run's frames before it, at fps
     int volume = 100;       // the soundtrack's level, 0 to 100
+    bool reduceFlashing = false;
     platform::ScreenFormat format = platform::ScreenFormat::RGB565;
     std::vector<float> at;  // sorted
     int every = 0;          // 0: none
