@@ -8,6 +8,7 @@
 #include "tools/common/command_line.h"
 #include "tools/common/files.h"
 #include "tools/common/png_writer.h"
+#include "tools/common/text.h"
 #include "tools/makedata/dataset.h"
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -92,6 +94,37 @@ void writeScreenshot(const platform::FrameView& frame, const fs::path& startFold
     std::fprintf(stderr, "veskviewer: no folder to write the screenshot into\n");
 }
 
+// The keys, as F1 or H shows them over the frame; empty when the font cannot be read.
+platform::SdlBackend::Picture helpPicture()
+{
+    static const char* const keys[][2] = {
+        {"Space", "pause, play on"},      {"Left, Right", "5 s back, on"},
+        {"Page Up, Down", "segment before, after"}, {"Home", "the start"},
+        {".", "a frame on, while paused"}, {"M", "sound off, on"},
+        {"+, -", "louder, quieter"},      {"Alt+Enter", "full screen, window"},
+        {"F12", "save the frame"},        {"F1, H", "these keys"},
+        {"Escape", "end the show"},
+    };
+    constexpr int width = 360, line = 22, margin = 14;
+    const int height = margin * 2 + line * static_cast<int>(std::size(keys));
+    platform::SdlBackend::Picture picture;
+    try {
+        Font bold("DejaVuSans-Bold.ttf");
+        Font plain("DejaVuSans.ttf");
+        Canvas canvas(width, height, rgb(0x202020));
+        TextStyle style {.size = 14, .colour = White};
+        for (size_t i = 0; i < std::size(keys); ++i) {
+            const float y = static_cast<float>(margin + line * static_cast<int>(i) + 16);
+            bold.draw(canvas, keys[i][0], margin, y, style);
+            plain.draw(canvas, keys[i][1], 130, y, style);
+        }
+        picture = {canvas.toSamples(3), width, height};
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "veskviewer: no list of keys: %s\n", e.what());
+    }
+    return picture;
+}
+
 // The folder to play from, the stand-in data written there when the user's folder has none;
 // empty after a message when there is none.
 std::string chooseDataFolder(const std::string& asked)
@@ -133,7 +166,7 @@ int main(int argc, char** argv)
         "",
         "Plays the show. Escape ends it, Alt+Enter switches between full screen and a window, F12 saves the frame as PNG; "
         "Space pauses, Left and Right go 5 s back and on, Page Up and Page Down to the previous and next segment, Home "
-        "to the start, . a frame on while paused, M mutes, + and - change the volume.",
+        "to the start, . a frame on while paused, M mutes, + and - change the volume, F1 or H lists the keys.",
         {
             {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR",
              [&](const std::string& value) {
@@ -187,6 +220,7 @@ int main(int argc, char** argv)
 
     platform::SdlBackend backend(options);
     backend.onScreenshot = [&](const platform::FrameView& frame) { writeScreenshot(frame, startFolder); };
+    backend.help = helpPicture();
     platform::setBackend(&backend);
     // gShowSettings.volume and .muted hold the keys' last choice when the show returns: the
     // place to remember them for the next start.

@@ -483,3 +483,48 @@ TEST(Window, ALostDisplayStopsTheSoundBeforeTheProcessEnds)
         EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << "run " << run << "\n" << log;
     }
 }
+
+// The keys on a paused show, each seen on the screen: Space holds the frame, '.' moves it
+// on, Home shows the test card, Page Down Segment 2's first frame, H lays the keys over it
+// and takes them away.
+TEST_F(WindowOnTestCard, PausesStepsSetsTheTimeAndListsTheKeys)
+{
+    ASSERT_EQ(runCommand(bin + "/vesk-capture --seconds 10.1 --at 10 --raw --out second"), 0);
+    std::string segment2;
+    for (const auto& entry : std::filesystem::directory_iterator("second"))
+        if (entry.path().extension() == ".rgb16")
+            segment2 = readFile(entry.path().string());
+    ASSERT_EQ(segment2.size(), 320u * 240u * 2u);
+
+    ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", "--start 12"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const auto press = [&](const std::string& key) {
+        // Searched again: full screen, the first window found may not last.
+        x.run("xdotool search --name '^VeskViewer$' windowfocus --sync key " + key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    };
+    const auto shot = [&] {
+        x.run("import -window root -depth 8 rgb:shot.rgb");
+        return readFile("shot.rgb");
+    };
+    press("space");
+    const std::string paused = shot();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(shot() == paused) << "the frame moved while paused";
+    press("period");
+    const std::string stepped = shot();
+    EXPECT_FALSE(stepped == paused) << "'.' showed no new frame";  // the dirt jitters on every frame
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(shot() == stepped) << "the show went on after '.'";
+    press("Home");
+    EXPECT_LE(worstDifference(first, shot(), 1024, 32, 24, 3), 7) << "Home: the test card";
+    press("Next");
+    const std::string start2 = shot();
+    EXPECT_LE(worstDifference(segment2, start2, 1024, 32, 24, 3), 7) << "Page Down: Segment 2's first frame";
+    press("h");
+    EXPECT_FALSE(shot() == start2) << "no list of keys";
+    press("h");
+    EXPECT_TRUE(shot() == start2) << "the list of keys stayed";
+
+    escapeEndsTheShow();
+}

@@ -146,6 +146,9 @@ bool SdlBackend::openScreen(int width, int height)
 
 void SdlBackend::closeScreen()
 {
+    if (helpTexture)
+        SDL_DestroyTexture(helpTexture);
+    helpTexture = nullptr;
     if (texture)
         SDL_DestroyTexture(texture);
     if (renderer)
@@ -178,6 +181,13 @@ void SdlBackend::present(const FrameView& frame)
             to[x] = wide[from[x]];
     }
     SDL_UnlockTexture(texture);
+    presented = frame;
+    drawWindow();
+    waitForNextRefresh(pacer, refreshRate);
+}
+
+void SdlBackend::drawWindow()
+{
     int outputWidth = 0;
     int outputHeight = 0;
     SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
@@ -188,9 +198,26 @@ void SdlBackend::present(const FrameView& frame)
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, &target);
+    if (helpShown && helpTexture) {
+        const SDL_Rect place {(outputWidth - help.width) / 2, (outputHeight - help.height) / 2, help.width, help.height};
+        SDL_RenderCopy(renderer, helpTexture, nullptr, &place);
+    }
     SDL_RenderPresent(renderer);
-    presented = frame;
-    waitForNextRefresh(pacer, refreshRate);
+}
+
+void SdlBackend::toggleHelp()
+{
+    if (!renderer || help.rgb.empty())
+        return;
+    if (!helpTexture) {
+        helpTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC, help.width, help.height);
+        if (!helpTexture || SDL_UpdateTexture(helpTexture, nullptr, help.rgb.data(), help.width * 3) != 0)
+            return;
+    }
+    helpShown = !helpShown;
+    // A paused show presents nothing: the window is drawn again here.
+    if (presented.pixels)
+        drawWindow();
 }
 
 DWORD SdlBackend::tickCount() { return SDL_GetTicks(); }
@@ -235,6 +262,8 @@ void SdlBackend::handle(const SDL_Event& event)
         postWindowMessage(WM_CLOSE, 0, 0);
         break;
     case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED && presented.pixels)
+            drawWindow();
         // A page keeps playing while the focus moves about it, like any video on it.
 #ifndef __EMSCRIPTEN__
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)

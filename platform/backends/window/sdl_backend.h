@@ -8,7 +8,9 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace platform {
 
@@ -36,8 +38,16 @@ public:
     AudioOutput* openAudio(int device, AudioRender render) override;
     void closeAudio() override;
 
+    void toggleHelp() override;
+
     // F12: handed the frame last presented, exactly as the show made it.
     std::function<void(const FrameView&)> onScreenshot;
+    // What F1 shows over the frame: 8-bit R, G, B rows, drawn at the window's own pixels.
+    struct Picture {
+        std::vector<uint8_t> rgb;
+        int width = 0, height = 0;
+    };
+    Picture help;
 
 private:
     // Stands in for the sound output when the show plays silently: nothing ever renders.
@@ -49,6 +59,8 @@ private:
     void lock() override;
     void unlock() override;
     void handle(const SDL_Event& event);
+    // The window drawn again from the texture: the frame scaled, the help over it.
+    void drawWindow();
     void setFullScreen(bool full);
     bool startAudioDevice();
     static void audioCallback(void* self, Uint8* stream, int bytes);
@@ -57,6 +69,8 @@ private:
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    SDL_Texture* helpTexture = nullptr;
+    bool helpShown = false;
     int frameWidth = 0;
     int frameHeight = 0;
     int refreshRate = 0;  // of the window's display; 0 when unknown
