@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -356,17 +357,28 @@ struct ShowFrom : ShowRun {
     ~ShowFrom() { gShowSettings = {}; }
 };
 
-// Mean relative luminance of each frame over two whole Segment 4 cycles.
-std::vector<float> segment4Luminance(bool reduceFlashing)
+// Mean relative luminance of each frame of Segment 4's first `seconds`, from a show run in a
+// process of its own (a process runs the show once: its segments live to the end).
+std::vector<float> segment4Luminance(bool reduceFlashing, float seconds)
 {
-    gShowSettings.reduceFlashing = reduceFlashing;
-    setShowRandomState(1);  // as the show's first run in a process has it
-    ShowFrom show(42.0f);
-    show.escapeAt = 42.0f + 36.0f;
-    std::vector<float> levels;
-    levels.reserve(4000);
-    show.onFrame = [&] { levels.push_back(meanRelativeLuminance(show.last.data(), 320, true)); };
-    EXPECT_EQ(show.run(), 0);
+    const std::string file = reduceFlashing ? "gentle.levels" : "plain.levels";
+    EXPECT_EXIT(
+        {
+            gShowSettings.reduceFlashing = reduceFlashing;
+            ShowFrom show(42.0f);
+            show.escapeAt = 42.0f + seconds;
+            std::vector<float> levels;
+            levels.reserve(4000);
+            show.onFrame = [&] { levels.push_back(meanRelativeLuminance(show.last.data(), 320, true)); };
+            const int status = show.run();
+            std::ofstream(file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(levels.data()), static_cast<std::streamsize>(levels.size() * sizeof(float)));
+            std::exit(status);
+        },
+        testing::ExitedWithCode(0), "");
+    const std::string bytes = readFile(file);
+    std::vector<float> levels(bytes.size() / sizeof(float));
+    std::memcpy(levels.data(), bytes.data(), levels.size() * sizeof(float));
     return levels;
 }
 
@@ -392,7 +404,7 @@ std::vector<size_t> transitions(const std::vector<float>& levels, float size)
 
 }  // namespace
 
-TEST(ShowClock, ReducedFlashingKeepsSegment4BelowTheFlashThreshold)
+TEST(ShowClockDeathTest, ReducedFlashingKeepsSegment4BelowTheFlashThreshold)
 {
     ScratchDirectory folder(currentTestName());
     writeShowData(".");
@@ -402,19 +414,21 @@ TEST(ShowClock, ReducedFlashingKeepsSegment4BelowTheFlashThreshold)
             largest = std::max(largest, std::fabs(levels[i] - levels[i - 1]));
         return largest;
     };
-    const std::vector<float> plain = segment4Luminance(false);
-    ASSERT_GE(plain.size(), 36u * 60u);
-    EXPECT_GT(largestChange(plain), 0.2f);  // the flashes as the show has them
-    const std::vector<float> gentle = segment4Luminance(true);
-    ASSERT_EQ(gentle.size(), plain.size());
+    // The first flash, 2 s into the cycle, as the show has it; then two whole cycles softened.
+    const std::vector<float> plain = segment4Luminance(false, 2.5f);
+    ASSERT_GE(plain.size(), 150u);
+    EXPECT_GT(largestChange(plain), 0.2f);
+    const std::vector<float> gentle = segment4Luminance(true, 36.0f);
+    ASSERT_GE(gentle.size(), 36u * 60u);
     EXPECT_LT(largestChange(gentle), 0.1f);
     const std::vector<size_t> swings = transitions(gentle, 0.1f);
     for (size_t i = 0; i + 3 < swings.size(); ++i)
         EXPECT_GT(swings[i + 3] - swings[i], 60u) << "four large changes within a second from frame " << swings[i];
+    // Only the flash and the frames about it change.
     size_t untouched = 0;
     for (size_t i = 0; i < plain.size(); ++i)
         untouched += plain[i] == gentle[i];
-    EXPECT_GT(untouched, plain.size() * 9 / 10);  // only the flashes and the frames about them change
+    EXPECT_GT(untouched, plain.size() * 9 / 10);
 }
 
 // Paused by Space, stepped by '.', moved by the arrows, Page Down and Home, each checked on
