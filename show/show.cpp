@@ -32,6 +32,7 @@ struct RunningShow {
 };
 
 RunningShow running;
+FlashLimiter flashLimiter;
 
 bool showRunning() { return running.timeline && gDisplay && gDisplay->device && gRunning == 1; }
 
@@ -52,6 +53,8 @@ void skipTo(uint64_t frame)
     const int fps = gShowSettings.framesPerSecond;
     ShowTimeline& timeline = *running.timeline;
     timeline.rewind();
+    // Held while it is mixed up to the time, so that the output takes nothing from it meanwhile.
+    BASS_ChannelPause(gDisplay->music);
     mixUpTo(0);
     if (gDisplay->flashLimiter)
         gDisplay->flashLimiter->reset();
@@ -78,6 +81,8 @@ void skipTo(uint64_t frame)
     }
     if (!held)
         clock.release();
+    if (!running.paused)
+        BASS_ChannelPlay(gDisplay->music, FALSE);
     gDisplay->milliseconds = ms;
     gDisplay->seconds = showSeconds(ms);
 }
@@ -146,6 +151,14 @@ void stepShow()
 }
 
 uint32_t shownTime() { return running.shownMs; }
+
+void setReducedFlashing(bool reduce)
+{
+    gShowSettings.reduceFlashing = reduce;
+    flashLimiter.reset();
+    if (gDisplay)
+        gDisplay->flashLimiter = reduce ? &flashLimiter : nullptr;
+}
 
 void applyShowVolume()
 {
@@ -251,6 +264,17 @@ LRESULT windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_KEYDOWN:
         handleShowKey(wParam);
         break;
+    case WM_SHOW_SET_TIME:
+        setShowTime(static_cast<uint32_t>(wParam));
+        break;
+    case WM_SHOW_SET_VOLUME:
+        gShowSettings.volume = std::clamp(static_cast<int>(wParam), 0, 100);
+        gShowSettings.muted = lParam != 0;
+        applyShowVolume();
+        break;
+    case WM_SHOW_SET_FLASHING:
+        setReducedFlashing(wParam != 0);
+        break;
     case WM_CHAR:
         if (wParam != 27) {
             handleShowCharacter(static_cast<char>(wParam));
@@ -301,9 +325,7 @@ int showMain(HINSTANCE instance, HINSTANCE, char*, int)
     gDisplay = new Display(&window, instance, 320, 240, 16);
     gDisplay->prepareShow();
     applyShowVolume();
-    static FlashLimiter flashLimiter;
-    flashLimiter.reset();
-    gDisplay->flashLimiter = gShowSettings.reduceFlashing ? &flashLimiter : nullptr;
+    setReducedFlashing(gShowSettings.reduceFlashing);
     gRunning = 1;
 
     // Segments and what they load live until the process ends; statics keep them reachable.

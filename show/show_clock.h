@@ -4,6 +4,8 @@
 // the generator and the module's song position as that run has them.
 #pragma once
 
+#include "platform/win32.h"
+
 #include <cstdint>
 
 // What a door asks of the show before it calls showMain; the defaults play it as it always
@@ -34,6 +36,16 @@ void stepShow();
 uint32_t shownTime();
 // The module's level from gShowSettings.
 void applyShowVolume();
+
+// Turns the flash limit on or off on the running show.
+void setReducedFlashing(bool reduce);
+
+// What a door without keys posts to the show's window, each taken between two frames:
+// the show time (wParam ms), the volume (wParam 0 to 100, lParam muted) and the flash limit
+// (wParam on).
+constexpr UINT WM_SHOW_SET_TIME = 0x8001;
+constexpr UINT WM_SHOW_SET_VOLUME = 0x8002;
+constexpr UINT WM_SHOW_SET_FLASHING = 0x8003;
 
 // The show times the segments start at, ms.
 constexpr uint32_t segmentStarts[] = {0, 10000, 19000, 42000};

@@ -1,6 +1,7 @@
 """The browser page as a visitor uses it, in headless Chromium: a click starts the show, the
 canvas shows Segment 1's first frame exactly as vesk-capture writes it, the sound runs, the
-visitor's own files restart the show on them, and Escape brings the start screen back.
+visitor's own files restart the show on them, Escape brings the start screen back, and the
+control bar pauses, seeks, sets the volume and keeps its choices across a reload.
 
 browser_test.py --site DIR --host-bin DIR --scratch DIR"""
 
@@ -12,6 +13,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from chromium import Chromium, PageServer  # noqa: E402
@@ -107,6 +109,51 @@ def press_escape(browser):
                      nativeVirtualKeyCode=27)
 
 
+def click(browser, selector):
+    browser.evaluate("document.querySelector(%r).click(); true" % selector)
+
+
+def set_range(browser, selector, value):
+    browser.evaluate("(() => { const r = document.querySelector(%r); r.value = %d;"
+                     " r.dispatchEvent(new Event('input')); return true; })()" % (selector, value))
+
+
+def control_bar(checks, browser, title):
+    """The control bar on a running show: pause holds the frames and the show time, the seek
+    bar takes the show to Segment 4, the volume reaches the show, and volume and reduced
+    flashing are still chosen after a reload."""
+    for kind in ("mousePressed", "mouseReleased"):
+        browser.call("Input.dispatchMouseEvent", type=kind, x=title[0], y=title[1], button="left", clickCount=1)
+    checks.expect(browser.wait_for("veskViewer.state === 'playing' && veskViewer.page.frames >= 30"),
+                  "the show plays again")
+    click(browser, "#play")
+    checks.expect(browser.wait_for("veskViewer.module._pagePaused() === 1"), "the pause button pauses the show")
+    held = "[veskViewer.page.frames, veskViewer.module._pageShownTime()]"
+    before = browser.evaluate("new Promise((r) => setTimeout(() => r(%s), 200))" % held)
+    after = browser.evaluate("new Promise((r) => setTimeout(() => r(%s), 1000))" % held)
+    checks.expect(before == after, "paused, neither frames nor the show time move", (before, after))
+    set_range(browser, "#seek", 45000)
+    checks.expect(browser.wait_for("veskViewer.module._pageShownTime() >= 45000"),
+                  "the seek bar takes the show to Segment 4", browser.evaluate("veskViewer.module._pageShownTime()"))
+    click(browser, "#play")
+    checks.expect(browser.wait_for("veskViewer.module._pagePaused() === 0 && veskViewer.module._pageShownTime() > 45500"),
+                  "the play button plays on from there")
+    set_range(browser, "#volume", 30)
+    checks.expect(browser.wait_for("veskViewer.module._pageVolume() === 30"), "the volume reaches the show")
+    click(browser, "#reduce-flashing")
+    browser.call("Page.reload")
+    loaded = False
+    for _ in range(100):
+        try:
+            loaded = browser.wait_for("window.veskViewer && veskViewer.state === 'ready'")
+            break
+        except RuntimeError:  # asked while the old page was still going away
+            time.sleep(0.1)
+    checks.expect(loaded, "the page loads again")
+    kept = browser.evaluate("[document.querySelector('#volume').value, document.querySelector('#reduce-flashing').checked]")
+    checks.expect(kept == ["30", True], "volume and reduced flashing are kept across a reload", kept)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
@@ -157,6 +204,8 @@ def main():
         shows_frame(checks, browser, stand_in, "dropped files")
         press_escape(browser)
         checks.expect(browser.wait_for(START_SCREEN_SHOWN), "Escape again shows the start screen")
+
+        control_bar(checks, browser, title)
         errors = browser.errors()
         checks.expect(not errors, "nothing is reported as an error", errors[:3])
     finally:

@@ -30,9 +30,10 @@ function setStatus(text) {
   status.textContent = text;
 }
 
-// The largest whole factor of 320x240 that fits the window.
+// The largest whole factor of 320x240 that fits the window above the control bar.
 function fitCanvas() {
-  const scale = Math.max(1, Math.floor(Math.min(window.innerWidth / 320, window.innerHeight / 240)));
+  const room = window.innerHeight - document.getElementById("controls").offsetHeight;
+  const scale = Math.max(1, Math.floor(Math.min(window.innerWidth / 320, room / 240)));
   canvas.style.width = 320 * scale + "px";
   canvas.style.height = 240 * scale + "px";
 }
@@ -99,6 +100,7 @@ async function start() {
     viewer.module = await createVeskViewer({
       canvas,
       page: viewer.page,
+      arguments: controls.arguments(),
       SDL2: { audioContext },
       instantiateWasm(imports, receive) {
         WebAssembly.instantiate(program, imports).then((instance) => receive(instance));
@@ -141,7 +143,8 @@ window.addEventListener("drop", (event) => {
   stage.classList.remove("dragging");
   takeFiles(event.dataTransfer.files);
 });
-fullScreenButton.addEventListener("click", () => stage.requestFullscreen());
+// The whole page, so that the control bar stays under the picture.
+fullScreenButton.addEventListener("click", () => document.documentElement.requestFullscreen());
 // The show's end unwinds its instance with an ExitStatus from inside a browser callback; the
 // instance has already reported it (onExit), so it is no error of the page.
 window.addEventListener("unhandledrejection", (event) => {
