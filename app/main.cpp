@@ -1,13 +1,15 @@
 // veskviewer: the show in a desktop window, full screen unless asked otherwise. Its files
 // come from --data, else the working directory, else the user's data folder, where the
 // stand-in data is written on the first start that finds none. The window's size and mode
-// are remembered from one run to the next.
-#include "app/show.h"
+// and the volume are remembered from one run to the next.
+#include "show/show.h"
+#include "show/show_clock.h"
 #include "app/viewer_settings.h"
 #include "platform/backends/window/sdl_backend.h"
 #include "tools/common/command_line.h"
 #include "tools/common/files.h"
 #include "tools/common/png_writer.h"
+#include "tools/common/text.h"
 #include "tools/makedata/data_folder.h"
 
 #include <csignal>
@@ -16,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -83,18 +86,51 @@ void writeScreenshot(const platform::FrameView& frame, const fs::path& startFold
 // SIGHUP, the terminal closed, ends the show as SIGTERM does.
 void endAsTerminated(int) { std::raise(SIGTERM); }
 
+// The keys, as F1 or H shows them over the frame; empty when the font cannot be read.
+platform::SdlBackend::Picture helpPicture()
+{
+    static const char* const keys[][2] = {
+        {"Space", "pause, play on"},      {"Left, Right", "5 s back, on"},
+        {"Page Up, Down", "segment before, after"}, {"Home", "the start"},
+        {".", "a frame on, while paused"}, {"M", "sound off, on"},
+        {"+, -", "louder, quieter"},      {"Alt+Enter", "full screen, window"},
+        {"F12", "save the frame"},        {"F1, H", "these keys"},
+        {"Escape", "end the show"},
+    };
+    constexpr int width = 360, line = 22, margin = 14;
+    const int height = margin * 2 + line * static_cast<int>(std::size(keys));
+    platform::SdlBackend::Picture picture;
+    try {
+        Font bold("DejaVuSans-Bold.ttf");
+        Font plain("DejaVuSans.ttf");
+        Canvas canvas(width, height, rgb(0x202020));
+        TextStyle style {.size = 14, .colour = White};
+        for (size_t i = 0; i < std::size(keys); ++i) {
+            const float y = static_cast<float>(margin + line * static_cast<int>(i) + 16);
+            bold.draw(canvas, keys[i][0], margin, y, style);
+            plain.draw(canvas, keys[i][1], 130, y, style);
+        }
+        picture = {canvas.toSamples(3), width, height};
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "veskviewer: no list of keys: %s\n", e.what());
+    }
+    return picture;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     platform::WindowOptions options;
     std::string dataFolder;
-    bool windowAsked = false, fullScreenAsked = false, scaleAsked = false;
+    bool windowAsked = false, fullScreenAsked = false, scaleAsked = false, volumeAsked = false;
     const CommandLine line {
         "veskviewer",
         "",
-        "Plays the show. Escape ends it, Alt+Enter switches between full screen and a window, F12 saves the frame as "
-        "PNG. The window's last size and mode are remembered in $XDG_CONFIG_HOME/veskviewer/veskviewer.conf "
+        "Plays the show. Escape ends it, Alt+Enter switches between full screen and a window, F12 saves the frame as PNG; "
+        "Space pauses, Left and Right go 5 s back and on, Page Up and Page Down to the previous and next segment, Home "
+        "to the start, . a frame on while paused, M mutes, + and - change the volume, F1 or H lists the keys. The "
+        "window's last size and mode and the volume are remembered in $XDG_CONFIG_HOME/veskviewer/veskviewer.conf "
         "(~/.config/veskviewer/veskviewer.conf); the options here win over it.",
         {
             {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR",
@@ -111,6 +147,21 @@ int main(int argc, char** argv)
              }},
             {"--format", "565|555", "the screen format the platform offers (default 565)",
              [&](const std::string& value) { return parseScreenFormat(value, options.format); }},
+            {"--start", "S", "start at show time S, as a run from the start has the show there (default 0)",
+             [&](const std::string& value) {
+                 float seconds = 0.0f;
+                 if (!parseNumber(value, seconds) || seconds < 0.0f)
+                     return false;
+                 gShowSettings.startFrame = firstFrameAtSeconds(seconds, gShowSettings.framesPerSecond);
+                 return true;
+             }},
+            {"--volume", "N", "the soundtrack's level, 0 to 100 (default 100)",
+             [&](const std::string& value) {
+                 volumeAsked = true;
+                 return parseNumber(value, gShowSettings.volume) && gShowSettings.volume >= 0 && gShowSettings.volume <= 100;
+             }},
+            {"--reduce-flashing", "", "soften the flashes and every sudden change of the whole frame's brightness",
+             storeFlag(gShowSettings.reduceFlashing)},
             {"--no-sound", "", "play silently, without opening a sound output",
              [&](const std::string&) {
                  options.sound = false;
@@ -138,6 +189,9 @@ int main(int argc, char** argv)
         options.windowWidth = *remembered.windowWidth;
         options.windowHeight = *remembered.windowHeight;
     }
+    if (!volumeAsked)
+        gShowSettings.volume = remembered.volume.value_or(gShowSettings.volume);
+    gShowSettings.muted = remembered.muted.value_or(false);
     options.noSoundAdvice = "start with --no-sound to watch without sound";
     std::error_code problem;
     const fs::path startFolder = fs::current_path(problem);
@@ -149,6 +203,7 @@ int main(int argc, char** argv)
 
     platform::SdlBackend backend(options);
     backend.onScreenshot = [&](const platform::FrameView& frame) { writeScreenshot(frame, startFolder); };
+    backend.help = helpPicture();
     platform::setBackend(&backend);
     const int status = showMain(nullptr, nullptr, nullptr, 0);
 
@@ -157,6 +212,8 @@ int main(int argc, char** argv)
     kept.windowWidth = window.width;
     kept.windowHeight = window.height;
     kept.fullScreen = window.fullScreen;
+    kept.volume = gShowSettings.volume;
+    kept.muted = gShowSettings.muted;
     if (settingsPath && !(kept == remembered) && !writeViewerSettings(*settingsPath, kept))
         return 1;
     return status;

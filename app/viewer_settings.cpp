@@ -59,6 +59,26 @@ const std::vector<SettingKey>& keys()
                  return std::nullopt;
              return *settings.fullScreen ? "yes" : "no";
          }},
+        {"volume",
+         [](const std::string& value, ViewerSettings& settings) {
+             int volume = 0;
+             if (!parseNumber(value, volume) || volume < 0 || volume > 100)
+                 return false;
+             settings.volume = volume;
+             return true;
+         },
+         [](const ViewerSettings& settings) -> std::optional<std::string> {
+             if (!settings.volume)
+                 return std::nullopt;
+             return std::to_string(*settings.volume);
+         }},
+        {"muted",
+         [](const std::string& value, ViewerSettings& settings) { return readYesNo(value, settings.muted); },
+         [](const ViewerSettings& settings) -> std::optional<std::string> {
+             if (!settings.muted)
+                 return std::nullopt;
+             return *settings.muted ? "yes" : "no";
+         }},
     };
     return table;
 }

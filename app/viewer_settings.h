@@ -4,6 +4,8 @@
 //
 //   window-size = 960x720   the window's size out of full screen, in pixels
 //   full-screen = yes       full screen (yes) or in a window (no)
+//   volume = 100            the soundtrack's level, 0 to 100
+//   muted = no              the sound off (yes) or on (no)
 //
 // Options on the command line win over the file. A setting is one row of the key table in
 // viewer_settings.cpp: its key, how its value is read and how it is written.
@@ -19,6 +21,8 @@ struct ViewerSettings {
     std::optional<int> windowWidth;
     std::optional<int> windowHeight;
     std::optional<bool> fullScreen;
+    std::optional<int> volume;
+    std::optional<bool> muted;
     // Lines of keys this viewer does not know, kept as they were for a viewer that does.
     std::vector<std::string> otherLines;
 

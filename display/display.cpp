@@ -3,9 +3,28 @@
 #include <bit>
 #include <cstring>
 
-void Stopwatch::reset() { start = GetTickCount(); }
+void Stopwatch::reset() { set(0); }
 
-uint32_t Stopwatch::elapsed() const { return GetTickCount() - start; }
+uint32_t Stopwatch::elapsed() const { return held ? heldAt : GetTickCount() - start; }
+
+void Stopwatch::set(uint32_t ms)
+{
+    start = GetTickCount() - ms;
+    heldAt = ms;
+}
+
+void Stopwatch::hold()
+{
+    heldAt = elapsed();
+    held = true;
+}
+
+void Stopwatch::release()
+{
+    if (held)
+        set(heldAt);
+    held = false;
+}
 
 uint32_t lowestSetBit(uint32_t mask) { return mask == 0 ? 0 : static_cast<uint32_t>(std::countr_zero(mask)); }
 
@@ -82,6 +101,7 @@ void Display::prepareShow()
     music = BASS_MusicLoad(0, "Musiques.mo3", 0, 0, 1);
 
     clock = {};
+    milliseconds = 0;
     seconds = 0.0f;
     ShowCursor(FALSE);
 
@@ -109,10 +129,19 @@ void Display::readPixelFormat()
 
 void Display::present()
 {
-    primary->Flip(nullptr, DDFLIP_WAIT);
-    const uint32_t ms = clock.elapsed();
-    // Every tick count converts exactly to double; below 2^24 ms this equals the float product.
-    seconds = static_cast<float>(static_cast<double>(ms) * 0.001f);
+    if (flashLimiter && !rehearsing) {
+        if (FAILED(backBuffer->Lock(nullptr, &lockDesc, 0, nullptr))) {
+            flashLimiter->reset();
+        } else {
+            flashLimiter->limit(static_cast<uint16_t*>(lockDesc.lpSurface), static_cast<int>(lockDesc.lPitch >> 1), is565,
+                                seconds);
+            backBuffer->Unlock(nullptr);
+        }
+    }
+    if (!rehearsing)
+        primary->Flip(nullptr, DDFLIP_WAIT);
+    milliseconds = clock.elapsed();
+    seconds = showSeconds(milliseconds);
 }
 
 void Display::release()

@@ -2,19 +2,30 @@
 // screen's pixel format, the show clock and the music handle.
 #pragma once
 
+#include "display/flash_limit.h"
 #include "display/pixels.h"
 #include "platform/bass.h"
 #include "platform/d3d7.h"
 
 #include <cstdint>
 
-// Milliseconds since `start`, correct across a wrap of the tick count.
+// Milliseconds since `start`, correct across a wrap of the tick count; while held it stands
+// at the time it was held at.
 struct Stopwatch {
     uint32_t start = 0;
+    bool held = false;
+    uint32_t heldAt = 0;
 
     void reset();
     uint32_t elapsed() const;
+    void set(uint32_t ms);
+    void hold();
+    void release();
 };
+
+// The show time of a clock reading: every tick count converts exactly to double; below
+// 2^24 ms this equals the float product.
+inline float showSeconds(uint32_t ms) { return static_cast<float>(static_cast<double>(ms) * 0.001f); }
 
 // Index of the lowest set bit; 0 for an empty mask.
 uint32_t lowestSetBit(uint32_t mask);
@@ -49,5 +60,8 @@ struct Display {
     bool is565 = false;  // else the screen is handled as RGB555
     HMUSIC music = 0;
     Stopwatch clock;
+    uint32_t milliseconds = 0;  // the clock's reading behind `seconds`
+    bool rehearsing = false;    // present() shows nothing: the frame is made for the state it leaves
+    FlashLimiter* flashLimiter = nullptr;  // set: every frame shown is limited first
     float seconds = 0.0f;
 };

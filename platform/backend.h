@@ -52,6 +52,8 @@ public:
     virtual void pumpEvents(bool wait) = 0;
     virtual void showCursor(bool shown) = 0;
     virtual void messageBox(const std::string& caption, const std::string& text) = 0;
+    // Shows or hides the list of keys beside the frame, where there is a window to show it in.
+    virtual void toggleHelp() {}
 
     // device -1: the default output; -2: any other real output. Null when none opens.
     virtual AudioOutput* openAudio(int device, AudioRender render) = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,14 +26,25 @@ struct Mixer {
     std::map<HMUSIC, std::unique_ptr<openmpt::module>> modules;
     HMUSIC nextHandle = 1;
     openmpt::module* playing = nullptr;
+    bool paused = false;
+    float volume = 1.0f;
+    uint64_t position = 0;  // stereo frames mixed since the module started
+    std::vector<int16_t> dropped;
 
     // Runs on the output's thread, under the output's lock.
     void render(int16_t* samples, size_t frames)
     {
         size_t done = 0;
-        if (playing)
+        if (playing && !paused)
             done = playing->read_interleaved_stereo(platform::audioSampleRate, frames, samples);
+        position += done;
         std::fill(samples + done * 2, samples + frames * 2, int16_t {0});
+        // Below full level every sample is scaled, rounded to the nearest; at full level the
+        // samples stay as libopenmpt made them.
+        if (volume < 1.0f) {
+            for (size_t i = 0; i < done * 2; ++i)
+                samples[i] = static_cast<int16_t>(std::lrint(static_cast<float>(samples[i]) * volume));
+        }
     }
 };
 
@@ -119,7 +131,8 @@ HMUSIC BASS_MusicLoad(BOOL fromMemory, const void* file, DWORD, DWORD, DWORD)
         // The song's length is never asked for, so its sub-songs are not walked at load.
         // The 16-bit output is not dithered: libopenmpt's dither draws from a randomly
         // seeded generator, so no two runs would give the same samples.
-        const std::map<std::string, std::string> controls {{"load.skip_subsongs_init", "1"}, {"dither", "0"}};
+        const std::map<std::string, std::string> controls {
+            {"load.skip_subsongs_init", "1"}, {"dither", "0"}};
         module = std::make_unique<openmpt::module>(bytes, quiet, controls);
     } catch (const openmpt::exception& e) {
         reportUnplayable(path, std::string("not a module libopenmpt can play: ") + e.what());
@@ -147,6 +160,72 @@ BOOL BASS_MusicPlay(HMUSIC handle)
     // By order and row: a seek by time would walk the whole song for its sub-songs first.
     found->second->set_position_order_row(0, 0);
     mixer.playing = found->second.get();
+    mixer.paused = false;
+    mixer.position = 0;
+    return TRUE;
+}
+
+namespace {
+
+// The module behind a handle while it is the one playing; null otherwise.
+openmpt::module* playingModule(HMUSIC handle)
+{
+    auto found = mixer.modules.find(handle);
+    return found != mixer.modules.end() && found->second.get() == mixer.playing ? mixer.playing : nullptr;
+}
+
+}  // namespace
+
+BOOL BASS_ChannelPause(HMUSIC handle)
+{
+    if (!playingModule(handle))
+        return FALSE;
+    OutputLock lock(mixer.output);
+    mixer.paused = true;
+    return TRUE;
+}
+
+BOOL BASS_ChannelPlay(HMUSIC handle, BOOL restart)
+{
+    if (restart || !playingModule(handle))
+        return BASS_MusicPlay(handle);
+    OutputLock lock(mixer.output);
+    mixer.paused = false;
+    return TRUE;
+}
+
+BOOL BASS_ChannelSetPosition(HMUSIC handle, QWORD position, DWORD mode)
+{
+    openmpt::module* module = playingModule(handle);
+    if (!module || mode != BASS_POS_BYTE)
+        return FALSE;
+    OutputLock lock(mixer.output);
+    // Mixed and dropped up to the position, from the start when it lies behind: exact to the
+    // sample, where libopenmpt's own seek lands on a row whose time it reckons in fractional
+    // samples per tick while playing mixes whole ones. A step of up to a second is one read,
+    // as the headless backend reads a frame's samples.
+    const QWORD wanted = position / 4;
+    if (wanted < mixer.position) {
+        module->set_position_order_row(0, 0);
+        mixer.position = 0;
+    }
+    while (wanted > mixer.position) {
+        const size_t step = static_cast<size_t>(std::min<QWORD>(wanted - mixer.position, platform::audioSampleRate));
+        mixer.dropped.resize(step * 2);
+        const size_t done = module->read_interleaved_stereo(platform::audioSampleRate, step, mixer.dropped.data());
+        if (done == 0)
+            break;
+        mixer.position += done;
+    }
+    return TRUE;
+}
+
+BOOL BASS_ChannelSetAttribute(HMUSIC, DWORD attribute, float value)
+{
+    if (attribute != BASS_ATTRIB_VOL)
+        return FALSE;
+    OutputLock lock(mixer.output);
+    mixer.volume = std::clamp(value, 0.0f, 1.0f);
     return TRUE;
 }
 
@@ -157,6 +236,9 @@ BOOL BASS_Free()
     platform::backend().closeAudio();
     mixer.output = nullptr;
     mixer.playing = nullptr;
+    mixer.paused = false;
+    mixer.volume = 1.0f;
+    mixer.position = 0;
     mixer.modules.clear();
     return TRUE;
 }

@@ -30,3 +30,4 @@ struct DirtJitter {
     float a, b, c, d;
 };
 DirtJitter nextDirtJitter();
+constexpr uint32_t dirtJitterDraws = 4;

@@ -19,6 +19,8 @@ void Segment1::start()
     BASS_MusicPlay(display->music);
 }
 
+uint32_t Segment1::skip(float) { return 0; }
+
 void Segment1::render()
 {
     if (uint16_t* target = lockBackBuffer(*display, DDLOCK_WRITEONLY)) {

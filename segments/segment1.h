@@ -16,6 +16,9 @@ struct Segment1 {
     void load();
     void start();
     void render();
+    // One frame's changes of state at the show time, without drawing, for a straight run's
+    // frame followed by one at `next`; returns the generator draws the frame makes.
+    uint32_t skip(float next);
 
     Display* display = nullptr;
     Image16* picture = nullptr;  // 320x240

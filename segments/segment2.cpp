@@ -26,6 +26,8 @@ void Segment2::start()
     fadeLevel = 0;
 }
 
+uint32_t Segment2::skip(float) { return dirtJitterDraws; }
+
 void Segment2::render()
 {
     if (uint16_t* target = lockBackBuffer(*display, DDLOCK_WRITEONLY)) {

@@ -106,22 +106,13 @@ void Segment3::render()
             std::fill(row, row + screenWidth, grey);
         }
     }
-    if (t > 5.8f && t < 10.8f)
-        wallX = static_cast<int32_t>(320.0f - (t - 5.8f) * 64.0f);
+    place(t);
     drawWall(wallX, wallY);
-    if (frameIndex >= 65 && !logoShown && t > 14.0f)
-        logoShown = true;
     if (logoShown && t <= 18.0f)
         drawLogo(140, 125);
-    if (t >= 2.5f && t < 6.5f)
-        framesX = static_cast<int32_t>((t - 2.5f) * 63.75f - 200.0f);
-    else if (t > 15.0f)
-        framesX = static_cast<int32_t>(55.0f + (t - 15.0f) * 57.0f);
     drawFrame(framesX, framesY);
-    if (t > 7.0f && t < 14.0f) {
-        panelX = static_cast<int32_t>(320.0f - (t - 7.0f) * 120.0f);
+    if (t > 7.0f && t < 14.0f)
         drawPanel(panelX, panelY);
-    }
     if (target)
         unlockBackBuffer(*display);
     target = nullptr;
@@ -139,11 +130,38 @@ void Segment3::render()
         target = nullptr;
     }
 
+    display->present();
+    finishFrame(t, display->seconds);
+}
+
+uint32_t Segment3::skip(float next)
+{
+    const float t = display->seconds - startTime;
+    place(t);
+    finishFrame(t, next);
+    return t > 15.0f ? dirtJitterDraws : 0;
+}
+
+void Segment3::place(float t)
+{
+    if (t > 5.8f && t < 10.8f)
+        wallX = static_cast<int32_t>(320.0f - (t - 5.8f) * 64.0f);
+    if (frameIndex >= 65 && !logoShown && t > 14.0f)
+        logoShown = true;
+    if (t >= 2.5f && t < 6.5f)
+        framesX = static_cast<int32_t>((t - 2.5f) * 63.75f - 200.0f);
+    else if (t > 15.0f)
+        framesX = static_cast<int32_t>(55.0f + (t - 15.0f) * 57.0f);
+    if (t > 7.0f && t < 14.0f)
+        panelX = static_cast<int32_t>(320.0f - (t - 7.0f) * 120.0f);
+}
+
+void Segment3::finishFrame(float t, float next)
+{
     const int32_t cycle = (t >= 10.0f && t < 15.0f) ? SEGMENT3_FRAME_COUNT : 10;
     frameIndex = static_cast<int32_t>(t * 15.0f) % cycle;
-    display->present();
     if (renderCount++ == 0)
-        startTime = display->seconds;
+        startTime = next;
 }
 
 void Segment3::drawWall(int32_t x, int32_t y)

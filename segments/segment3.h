@@ -19,6 +19,9 @@ struct Segment3 {
     void load();
     void start();
     void render();
+    // One frame's changes of state at the show time, without drawing, for a straight run's
+    // frame followed by one at `next`; returns the generator draws the frame makes.
+    uint32_t skip(float next);
 
     // Sprite blits into `target` at the sprite position (x, y); nothing without a lock.
     void drawWall(int32_t x, int32_t y);
@@ -26,6 +29,11 @@ struct Segment3 {
     void drawPanel(int32_t x, int32_t y);
     void drawLogo(int32_t x, int32_t y);
     void drawOverlay(float t);  // from 15 s on
+
+    // The sprites' positions and the logo's latch at local time t, before the frame draws.
+    void place(float t);
+    // The frame's end: the animation frame of the next one, the start time after the first.
+    void finishFrame(float t, float next);
 
     Display* display = nullptr;
     Image16* wall = nullptr;                          // 320 wide, rows 35 to 184 drawn

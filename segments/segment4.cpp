@@ -25,6 +25,9 @@ bool inWindows(float t, const TimeWindow (&windows)[N])
 
 constexpr TimeWindow flashWindows[] = {{2.0f, 2.05f},   {4.0f, 4.05f},   {4.5f, 4.55f},   {7.0f, 7.05f},
                                        {12.0f, 12.05f}, {14.0f, 14.05f}, {14.5f, 14.55f}, {15.0f, 15.05f}};
+// drawCredits draws the credits' offsets.
+constexpr uint32_t creditsDraws = 2;
+
 constexpr TimeWindow ghostWindows[] = {{4.7f, 4.75f}, {5.5f, 5.6f}, {6.8f, 6.9f},
                                        {7.4f, 7.5f},  {7.7f, 7.85f}, {7.9f, 9.5f}};
 
@@ -117,6 +120,20 @@ void Segment4::render()
         device->EndScene();
     }
 
+    advance(now);
+    display->present();
+}
+
+uint32_t Segment4::skip(float)
+{
+    const float now = display->seconds;
+    const uint32_t draws = inWindows(now - cycleStart, flashWindows) ? 0 : creditsDraws + dirtJitterDraws;
+    advance(now);
+    return draws;
+}
+
+void Segment4::advance(float now)
+{
     if (now - cycleStart >= 18.0f)
         cycleStart = now;
     frame = (now - animationStart) * 24.0f;
@@ -125,7 +142,6 @@ void Segment4::render()
         frame = 60.0f;
         animationStart = now - 2.5f;
     }
-    display->present();
 }
 
 uint32_t Segment4::fadeLevel(float t)

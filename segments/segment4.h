@@ -20,6 +20,9 @@ struct Segment4 {
     void load();
     void start();
     void render();
+    // One frame's changes of state at the show time, without drawing, for a straight run's
+    // frame followed by one at `next`; returns the generator draws the frame makes.
+    uint32_t skip(float next);
 
     // The fade level of a time in the cycle, at most 255.
     static uint32_t fadeLevel(float t);
@@ -41,4 +44,7 @@ struct Segment4 {
     void fadeCredits(float t);
     void drawWireframeCopy();
     void drawDirt();
+
+    // The cycle's and the animation's clocks after a frame at `now`.
+    void advance(float now);
 };

@@ -4,7 +4,8 @@ visitor's own files restart the show on them, and Escape brings the start screen
 happy path: files the show does not use are refused by name, damaged and empty packs end the
 show with its messages in one panel and the next start works, a module libopenmpt cannot read
 plays silently, quick drops end with the last one playing, and F12 or a button downloads the
-frame on the screen. Then the page on vesk-capture's virtual clock: its canvas equals
+frame on the screen. The control bar pauses, seeks, sets the volume and keeps its choices
+across a reload. Then the page on vesk-capture's virtual clock: its canvas equals
 vesk-capture's frames at moments in every segment, byte for byte.
 
 browser_test.py --site DIR --host-bin DIR --scratch DIR"""
@@ -360,6 +361,51 @@ def compare_on_virtual_clock(checks, browser, url, references):
                       "%d pixels differ, first %s" % (len(differing), differing[:4]))
 
 
+def click_element(browser, selector):
+    browser.evaluate("document.querySelector(%r).click(); true" % selector)
+
+
+def set_range(browser, selector, value):
+    browser.evaluate("(() => { const r = document.querySelector(%r); r.value = %d;"
+                     " r.dispatchEvent(new Event('input')); return true; })()" % (selector, value))
+
+
+def control_bar(checks, browser, title):
+    """The control bar on a running show: pause holds the frames and the show time, the seek
+    bar takes the show to Segment 4, the volume reaches the show, and volume and reduced
+    flashing are still chosen after a reload."""
+    for kind in ("mousePressed", "mouseReleased"):
+        browser.call("Input.dispatchMouseEvent", type=kind, x=title[0], y=title[1], button="left", clickCount=1)
+    checks.expect(browser.wait_for("veskViewer.state === 'playing' && veskViewer.page.frames >= 30"),
+                  "the show plays again")
+    click_element(browser, "#play")
+    checks.expect(browser.wait_for("veskViewer.module._pagePaused() === 1"), "the pause button pauses the show")
+    held = "[veskViewer.page.frames, veskViewer.module._pageShownTime()]"
+    before = browser.evaluate("new Promise((r) => setTimeout(() => r(%s), 200))" % held)
+    after = browser.evaluate("new Promise((r) => setTimeout(() => r(%s), 1000))" % held)
+    checks.expect(before == after, "paused, neither frames nor the show time move", (before, after))
+    set_range(browser, "#seek", 45000)
+    checks.expect(browser.wait_for("veskViewer.module._pageShownTime() >= 45000"),
+                  "the seek bar takes the show to Segment 4", browser.evaluate("veskViewer.module._pageShownTime()"))
+    click_element(browser, "#play")
+    checks.expect(browser.wait_for("veskViewer.module._pagePaused() === 0 && veskViewer.module._pageShownTime() > 45500"),
+                  "the play button plays on from there")
+    set_range(browser, "#volume", 30)
+    checks.expect(browser.wait_for("veskViewer.module._pageVolume() === 30"), "the volume reaches the show")
+    click_element(browser, "#reduce-flashing")
+    browser.call("Page.reload")
+    loaded = False
+    for _ in range(100):
+        try:
+            loaded = browser.wait_for("window.veskViewer && veskViewer.state === 'ready'")
+            break
+        except RuntimeError:  # asked while the old page was still going away
+            time.sleep(0.1)
+    checks.expect(loaded, "the page loads again")
+    kept = browser.evaluate("[document.querySelector('#volume').value, document.querySelector('#reduce-flashing').checked]")
+    checks.expect(kept == ["30", True], "volume and reduced flashing are kept across a reload", kept)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
@@ -406,6 +452,10 @@ def main():
         checks.expect(browser.wait_for(START_SCREEN_SHOWN), "Escape again shows the start screen")
         bad_files(checks, browser, args.scratch, os.path.join(args.site, "data"), stand_in)
         quick_drops(checks, browser, args, title, other_data, other)
+        control_bar(checks, browser, title)
+        # The control bar's choices kept across the reload are forgotten: the comparison
+        # below takes the show as it plays by default.
+        browser.evaluate("localStorage.clear(); true")
         compare_on_virtual_clock(checks, browser, server.url, on_virtual_clock)
         errors = browser.errors()
         checks.expect(not errors, "nothing is reported as an error", errors[:3])

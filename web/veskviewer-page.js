@@ -108,9 +108,10 @@ function describeOwnFiles() {
   return viewer.own.size ? "Ready, with your files: " + [...viewer.own.keys()].join(", ") + "." : "Ready.";
 }
 
-// The largest whole factor of 320x240 that fits the window.
+// The largest whole factor of 320x240 that fits the window above the control bar.
 function fitCanvas() {
-  const scale = Math.max(1, Math.floor(Math.min(window.innerWidth / 320, window.innerHeight / 240)));
+  const room = window.innerHeight - document.getElementById("controls").offsetHeight;
+  const scale = Math.max(1, Math.floor(Math.min(window.innerWidth / 320, room / 240)));
   canvas.style.width = 320 * scale + "px";
   canvas.style.height = 240 * scale + "px";
 }
@@ -225,6 +226,7 @@ async function launch() {
     viewer.module = await createVeskViewer({
       canvas,
       page,
+      arguments: controls.arguments(),
       SDL2: { audioContext },
       // The show's messages: which file or entry, and what went wrong with it.
       printErr: (text) => {
@@ -328,7 +330,8 @@ window.addEventListener("drop", (event) => {
   stage.classList.remove("dragging");
   takeFiles(event.dataTransfer.files);
 });
-fullScreenButton.addEventListener("click", () => stage.requestFullscreen());
+// The whole page, so that the control bar stays under the picture.
+fullScreenButton.addEventListener("click", () => document.documentElement.requestFullscreen());
 // The show's end unwinds its instance with an ExitStatus from inside a browser callback; the
 // instance has already reported it (onExit), so it is no error of the page. A C++ exception
 // nobody caught (its number) or a trap thrown there has stopped the instance: the start

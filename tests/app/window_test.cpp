@@ -1,7 +1,7 @@
 // veskviewer in a real window under Xvfb (no window manager): the test card on screen,
 // scaled by the largest whole factor and centred, in a window and full screen; Alt+Enter,
 // F12 and Escape; sound reaching SDL's disk driver; presents paced to the refresh rate.
-#include "app/show.h"
+#include "show/show.h"
 #include "platform/backends/window/sdl_backend.h"
 #include "platform/pixel_layout.h"
 #include "tests/support/processes.h"
@@ -538,7 +538,7 @@ TEST_F(WindowOnTestCard, AResizedWindowScalesTheFrameByTheLargestWholeFactorAndI
     escapeEndsTheShow();
     EXPECT_EQ(readFile("config/veskviewer/veskviewer.conf"),
               "# What veskviewer remembers; rewritten when the show ends. See veskviewer(1).\n"
-              "window-size = 800x700\nfull-screen = no\n");
+              "window-size = 800x700\nfull-screen = no\nvolume = 100\nmuted = no\n");
 
     // Started again without options: the window as it was left, which the file, unchanged,
     // then records again. Options win over the file, and a show ended by a signal keeps its
@@ -639,4 +639,48 @@ TEST(Window, SettingsThatCannotBeKeptAreNamedInOneSentenceAndFailTheRun)
     EXPECT_EQ(readFile("viewer.log"), "veskviewer: the window's size and mode cannot be remembered in " + folder.path() +
                                           "/file/veskviewer/veskviewer.conf (Not a directory): make that folder "
                                           "writable, or set XDG_CONFIG_HOME to one that is\n");
+
+// The keys on a paused show, each seen on the screen: Space holds the frame, '.' moves it
+// on, Home shows the test card, Page Down Segment 2's first frame, H lays the keys over it
+// and takes them away.
+TEST_F(WindowOnTestCard, PausesStepsSetsTheTimeAndListsTheKeys)
+{
+    ASSERT_EQ(runCommand(bin + "/vesk-capture --seconds 10.1 --at 10 --raw --out second"), 0);
+    std::string segment2;
+    for (const auto& entry : std::filesystem::directory_iterator("second"))
+        if (entry.path().extension() == ".rgb16")
+            segment2 = readFile(entry.path().string());
+    ASSERT_EQ(segment2.size(), 320u * 240u * 2u);
+
+    ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", "--start 12"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const auto press = [&](const std::string& key) {
+        // Searched again: full screen, the first window found may not last.
+        x.run("xdotool search --name '^VeskViewer$' windowfocus --sync key " + key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    };
+    const auto shot = [&] {
+        x.run("import -window root -depth 8 rgb:shot.rgb");
+        return readFile("shot.rgb");
+    };
+    press("space");
+    const std::string paused = shot();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(shot() == paused) << "the frame moved while paused";
+    press("period");
+    const std::string stepped = shot();
+    EXPECT_FALSE(stepped == paused) << "'.' showed no new frame";  // the dirt jitters on every frame
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(shot() == stepped) << "the show went on after '.'";
+    press("Home");
+    EXPECT_LE(worstDifference(first, shot(), 1024, 32, 24, 3), 7) << "Home: the test card";
+    press("Next");
+    const std::string start2 = shot();
+    EXPECT_LE(worstDifference(segment2, start2, 1024, 32, 24, 3), 7) << "Page Down: Segment 2's first frame";
+    press("h");
+    EXPECT_FALSE(shot() == start2) << "no list of keys";
+    press("h");
+    EXPECT_TRUE(shot() == start2) << "the list of keys stayed";
+
+    escapeEndsTheShow();
 }

@@ -1,6 +1,6 @@
 #include "segments/segment4.h"
 
-#include "app/show.h"
+#include "show/show.h"
 #include "assets/texture.h"
 #include "render/render.h"
 #include "scene3ds/load.h"

@@ -95,6 +95,12 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
              [&](const std::string& value) {
                  return parseNumber(value, options.seconds) && options.seconds >= 0.0f && options.seconds <= maxSeconds;
              }},
+            {"--from", "S", "start at show time S, every part of the show as a run from the start has it (default 0)",
+             [&](const std::string& value) { return parseNumber(value, options.from) && options.from >= 0.0f; }},
+            {"--volume", "N", "the soundtrack's level, 0 to 100 (default 100)",
+             [&](const std::string& value) { return parseNumber(value, options.volume) && options.volume >= 0 && options.volume <= 100; }},
+            {"--reduce-flashing", "", "soften the flashes and every sudden change of the whole frame's brightness",
+             storeFlag(options.reduceFlashing)},
             {"--format", "565|555", "the screen format (default 565)",
              [&](const std::string& value) { return parseScreenFormat(value, options.format); }},
             {"--at", "T1,T2,...", "write the frames shown at these show times",
@@ -136,6 +142,8 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
     }
     if (!options.wavPath.empty() && options.seconds > maxWavSeconds)
         return usageError(line, "a WAV file holds at most 24000 s of sound (--seconds)");
+    if (options.from > 0.0f && options.from >= options.seconds)
+        return usageError(line, "--from must come before the end given by --seconds");
     const bool chosen = options.every > 0 || !options.at.empty();
     if (!options.sheetPath.empty() && !chosen)
         return usageError(line, "--sheet needs frames chosen by --every or --at");
@@ -148,6 +156,7 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
 bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)
 {
     options = chosen;
+    index = options.firstFrame;
     started = std::chrono::steady_clock::now();
     shown = started - std::chrono::seconds(1);  // the first frame shows the line at once
     terminal = isatty(STDERR_FILENO) != 0;
@@ -275,8 +284,7 @@ void CaptureWriter::frame(const platform::FrameView& view, float seconds, uint32
     if (csv)
         check(csv, csvPath,
               std::fprintf(csv, "%llu,%.9g,%u,%s\n", static_cast<unsigned long long>(index),
-                           static_cast<double>(seconds), stateBefore, file) > 0);
-    stateBefore = randomState;
+                           static_cast<double>(seconds), randomState, file) > 0);
     if (encoder.running())
         encoder.frame(view);
     if (y4m)
@@ -336,7 +344,8 @@ void CaptureWriter::showProgress(bool last)
         return;
     shown = now;
     const double elapsed = std::chrono::duration<double>(now - started).count();
-    const double rate = elapsed > 0.0 ? static_cast<double>(index) / elapsed : 0.0;
+    const uint64_t made = index - options.firstFrame;
+    const double rate = elapsed > 0.0 ? static_cast<double>(made) / elapsed : 0.0;
     if (!last) {
         const auto total = static_cast<uint64_t>(std::ceil(options.seconds * static_cast<float>(options.fps)));
         const double left = rate > 0.0 && total > index ? static_cast<double>(total - index) / rate : 0.0;
@@ -346,7 +355,7 @@ void CaptureWriter::showProgress(bool last)
         return;
     }
     std::fprintf(stderr, "%svesk-capture: %llu frames at %d fps in %.1f s, %.0f frames/s%s%s\n", terminal ? "\r" : "",
-                 static_cast<unsigned long long>(index), options.fps, elapsed, rate, cutShortBy ? ", cut short by " : "",
+                 static_cast<unsigned long long>(made), options.fps, elapsed, rate, cutShortBy ? ", cut short by " : "",
                  cutShortBy ? cutShortBy : "");
 }
 
@@ -366,7 +375,7 @@ bool CaptureWriter::finish(std::string& error)
         fail(sheetError);
     // A sheet the run could not complete is not left behind.
     sheet.reset();
-    if (index > 0)
+    if (index > options.firstFrame)
         showProgress(true);
     error = problem;
     return problem.empty();

@@ -19,6 +19,10 @@ struct CaptureOptions {
     std::string outDir = "capture";
     int fps = 60;
     float seconds = 70.0f;
+    float from = 0.0f;      // the show time of the first frame
+    uint64_t firstFrame = 0;  // the straight run's frames before it, at fps
+    int volume = 100;       // the soundtrack's level, 0 to 100
+    bool reduceFlashing = false;
     platform::ScreenFormat format = platform::ScreenFormat::RGB565;
     std::vector<float> at;  // sorted
     int every = 0;          // 0: none
@@ -49,7 +53,7 @@ public:
     // are fixed before the show changes folder.
     bool open(const CaptureOptions& options, std::string& error);
     // `seconds`: the show time the loop chose this frame by; `randomState`: the generator's
-    // state after the frame, so the previous frame's is the state before this one.
+    // state before the frame was made.
     void frame(const platform::FrameView& frame, float seconds, uint32_t randomState);
     void audio(const int16_t* samples, size_t frames);
     // Whether anything takes the sound.
@@ -94,7 +98,6 @@ private:
     bool finished = false;
     const char* cutShortBy = nullptr;
     uint64_t index = 0;
-    uint32_t stateBefore = 1;
     size_t nextAt = 0;
     uint64_t audioBytes = 0;
     std::chrono::steady_clock::time_point started, shown;

@@ -1,7 +1,8 @@
 // vesk-capture: the show's own entry point, loop and segments on the headless backend, with
 // the frames and the soundtrack written to files, a contact sheet, a video or a stream.
 // With the virtual clock every run gives the same bytes.
-#include "app/show.h"
+#include "show/show.h"
+#include "show/show_clock.h"
 #include "platform/backends/headless/headless_backend.h"
 #include "platform/stop_requests.h"
 #include "segments/show_random.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     if (options.dataDir.empty())
         return 1;
 
+    options.firstFrame = firstFrameAtSeconds(options.from, options.fps);
     std::string error;
     // A reader that goes away (ffmpeg, or the stream's consumer) is a write error, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
@@ -50,15 +52,25 @@ int main(int argc, char** argv)
     platform::HeadlessOptions headless;
     headless.format = options.format;
     headless.fps = options.fps;
+    headless.firstFrame = options.firstFrame;
+    gShowSettings.framesPerSecond = options.fps;
+    gShowSettings.startFrame = options.firstFrame;
+    gShowSettings.volume = options.volume;
+    gShowSettings.reduceFlashing = options.reduceFlashing;
     static platform::HeadlessBackend backend(headless);
     bool escapeSent = false;
+    // Every frame is made after a look at the message queue, but for the show's very first,
+    // made before its loop starts: the generator's state at the last look is the state
+    // before the frame.
+    static uint32_t stateBefore = showRandomState();
     backend.onFrame = [](const platform::FrameView& frame) {
-        writer.frame(frame, gDisplay ? gDisplay->seconds : 0.0f, showRandomState());
+        writer.frame(frame, gDisplay ? gDisplay->seconds : 0.0f, stateBefore);
     };
     // Without a taker the sound is never mixed.
     if (writer.wantsAudio())
         backend.onAudio = [](const int16_t* samples, size_t frames) { writer.audio(samples, frames); };
     backend.onPoll = [&] {
+        stateBefore = showRandomState();
         const char* request = platform::stopRequest();
         if (!escapeSent && gDisplay && (gDisplay->seconds >= options.seconds || writer.failed() || request)) {
             escapeSent = true;

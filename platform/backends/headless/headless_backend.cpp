@@ -4,7 +4,7 @@
 
 namespace platform {
 
-HeadlessBackend::HeadlessBackend(const HeadlessOptions& options) : options(options) {}
+HeadlessBackend::HeadlessBackend(const HeadlessOptions& options) : options(options), flips(options.firstFrame) {}
 
 void HeadlessBackend::pressKey(char character)
 {
@@ -29,7 +29,7 @@ void HeadlessBackend::present(const FrameView& frame)
     ++flips;
     if (audioRender) {
         // The sound keeps step with the virtual clock: exactly the samples of the time passed.
-        const uint64_t target = (flips - audioFlipBase) * audioSampleRate / static_cast<uint64_t>(options.fps);
+        const uint64_t target = flips * audioSampleRate / static_cast<uint64_t>(options.fps);
         const size_t frames = static_cast<size_t>(target - audioFramesDone);
         audioFramesDone = target;
         // Nothing in the show reads the music's position, so without a sink none is mixed.
@@ -58,8 +58,7 @@ AudioOutput* HeadlessBackend::openAudio(int, AudioRender render)
     if (!options.audio)
         return nullptr;
     audioRender = std::move(render);
-    audioFlipBase = flips;
-    audioFramesDone = 0;
+    audioFramesDone = flips * audioSampleRate / static_cast<uint64_t>(options.fps);
     // The largest step between two Flips, so rendering never allocates.
     audioBuffer.assign((audioSampleRate / static_cast<size_t>(options.fps) + 1) * 2, 0);
     return this;

@@ -15,6 +15,7 @@ struct HeadlessOptions {
     int pitch = 0;         // back-buffer pitch in bytes; 0: two bytes per pixel
     int fps = 60;          // virtual clock rate
     DWORD tickBase = 0;    // the tick count before the first Flip
+    uint64_t firstFrame = 0;  // the clock starts as though this many frames had passed
     bool display = true;   // false: creating the window fails
     bool audio = true;     // false: no sound output opens
 };
@@ -52,7 +53,6 @@ private:
     uint64_t flips = 0;
     AudioRender audioRender;
     uint64_t audioFramesDone = 0;
-    uint64_t audioFlipBase = 0;
     std::vector<int16_t> audioBuffer;
 };
 

@@ -84,6 +84,27 @@ constexpr Uint32 resizable = 0;
 constexpr Uint32 resizable = SDL_WINDOW_RESIZABLE;
 #endif
 
+// The keys the show answers that bring no character.
+WPARAM virtualKey(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_LEFT:
+        return VK_LEFT;
+    case SDLK_RIGHT:
+        return VK_RIGHT;
+    case SDLK_PAGEUP:
+        return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+        return VK_NEXT;
+    case SDLK_HOME:
+        return VK_HOME;
+    case SDLK_F1:
+        return VK_F1;
+    default:
+        return 0;
+    }
+}
+
 }  // namespace
 
 SdlBackend::SdlBackend(const WindowOptions& options) : options(options)
@@ -163,6 +184,9 @@ void SdlBackend::closeScreen()
         if (!state.fullScreen)
             keepWindowedSize();
     }
+    if (helpTexture)
+        SDL_DestroyTexture(helpTexture);
+    helpTexture = nullptr;
     if (texture)
         SDL_DestroyTexture(texture);
     if (renderer)
@@ -195,6 +219,14 @@ void SdlBackend::present(const FrameView& frame)
             to[x] = wide[from[x]];
     }
     SDL_UnlockTexture(texture);
+    presented = frame;
+    drawWindow();
+    ++presents;
+    framePending = true;
+}
+
+void SdlBackend::drawWindow()
+{
     int outputWidth = 0;
     int outputHeight = 0;
     SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
@@ -205,10 +237,26 @@ void SdlBackend::present(const FrameView& frame)
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, &target);
+    if (helpShown && helpTexture) {
+        const SDL_Rect place {(outputWidth - help.width) / 2, (outputHeight - help.height) / 2, help.width, help.height};
+        SDL_RenderCopy(renderer, helpTexture, nullptr, &place);
+    }
     SDL_RenderPresent(renderer);
-    presented = frame;
-    ++presents;
-    framePending = true;
+}
+
+void SdlBackend::toggleHelp()
+{
+    if (!renderer || help.rgb.empty())
+        return;
+    if (!helpTexture) {
+        helpTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC, help.width, help.height);
+        if (!helpTexture || SDL_UpdateTexture(helpTexture, nullptr, help.rgb.data(), help.width * 3) != 0)
+            return;
+    }
+    helpShown = !helpShown;
+    // A paused show presents nothing: the window is drawn again here.
+    if (presented.pixels)
+        drawWindow();
 }
 
 DWORD SdlBackend::tickCount()
@@ -228,8 +276,14 @@ void SdlBackend::pumpEvents(bool wait)
         waitForNextRefresh(pacer, refreshRate);
     }
     SDL_Event event;
+#ifdef __EMSCRIPTEN__
+    // A page cannot block in SDL's wait: control goes back to the browser for a while instead.
+    if (wait)
+        emscripten_sleep(50);
+#else
     if (wait && SDL_WaitEvent(&event))
         handle(event);
+#endif
     while (SDL_PollEvent(&event))
         handle(event);
 #ifdef __EMSCRIPTEN__
@@ -278,6 +332,8 @@ void SdlBackend::handle(const SDL_Event& event)
         postWindowMessage(WM_CLOSE, 0, 0);
         break;
     case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED && presented.pixels)
+            drawWindow();
         // A page keeps playing while the focus moves about it, like any video on it.
 #ifndef __EMSCRIPTEN__
         switch (event.window.event) {
@@ -307,6 +363,8 @@ void SdlBackend::handle(const SDL_Event& event)
             setFullScreen(!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP));
         else if (event.key.keysym.sym == SDLK_F12 && !event.key.repeat && onScreenshot && presented.pixels)
             onScreenshot(presented);
+        else if (const WPARAM key = virtualKey(event.key.keysym.sym))
+            postWindowMessage(WM_KEYDOWN, key, 0);
         break;
     case SDL_TEXTINPUT:
         for (const char* c = event.text.text; *c; ++c) {

@@ -8,8 +8,10 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -50,10 +52,18 @@ public:
     AudioOutput* openAudio(int device, AudioRender render) override;
     void closeAudio() override;
 
+    void toggleHelp() override;
+
     // F12: handed the frame last presented, exactly as the show made it.
     std::function<void(const FrameView&)> onScreenshot;
     // The window's last size and mode, kept after it is closed.
     WindowState windowState() const { return state; }
+    // What F1 shows over the frame: 8-bit R, G, B rows, drawn at the window's own pixels.
+    struct Picture {
+        std::vector<uint8_t> rgb;
+        int width = 0, height = 0;
+    };
+    Picture help;
 
 private:
     // Stands in for the sound output when the show plays silently: nothing ever renders.
@@ -65,6 +75,8 @@ private:
     void lock() override;
     void unlock() override;
     void handle(const SDL_Event& event);
+    // The window drawn again from the texture: the frame scaled, the help over it.
+    void drawWindow();
     void setFullScreen(bool full);
     bool isFullScreen() const;
     void keepWindowedSize();
@@ -78,6 +90,8 @@ private:
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    SDL_Texture* helpTexture = nullptr;
+    bool helpShown = false;
     int frameWidth = 0;
     int frameHeight = 0;
     int refreshRate = 0;  // of the window's display; 0 when unknown

@@ -252,11 +252,82 @@ TEST(CaptureSound, TheSoundtrackIsTheModuleSampleForSampleOnEveryRun)
 TEST_F(Capture, RejectsBadOptions)
 {
     for (const char* options : {"--fps 0", "--format 888", "--at 1,x", "--every", "--bogus 1", "--video show.avi",
-                                "--scale 0", "--scale 17", "--sheet sheet.png"}) {
+                                "--scale 0", "--scale 17", "--sheet sheet.png", "--from -1", "--from 20 --seconds 20",
+                                "--volume 101"}) {
         std::string log;
         EXPECT_EQ(runCommand(capture + " " + options, &log), 2) << options;
         EXPECT_NE(log.find("Usage: vesk-capture"), std::string::npos) << options;
     }
+}
+
+// A run from S: its frames, their rows and its sound are the straight run's from S on.
+TEST_F(CaptureWithSound, FromAnyShowTimeTheFramesTheirStateAndTheSoundAreAStraightRunsFromThere)
+{
+    const float starts[] = {5.0f,  9.99f,  10.0f,  10.02f, 18.99f, 19.01f,
+                            30.0f, 41.98f, 42.0f,  42.02f, 50.0f,  61.0f};
+    const auto timesFrom = [](float from) {
+        std::ostringstream at;
+        at << from << "," << from + 0.3f << "," << from + 1.0f;
+        return at.str();
+    };
+    std::string allTimes;
+    for (float from : starts)
+        allTimes += (allTimes.empty() ? "" : ",") + timesFrom(from);
+    for (const char* format : {"565", "555"}) {
+        const std::string straight = std::string("straight") + format;
+        ASSERT_EQ(runCommand(capture + " --format " + format + " --seconds 63 --raw --at " + allTimes + " --out " +
+                             straight + " --wav " + straight + ".wav"),
+                  0);
+        std::string header;
+        const std::vector<CsvRow> straightRows = readCsv(straight + "/frames.csv", &header);
+        const std::string straightSound = readFile(straight + ".wav").substr(44);
+        for (float from : starts) {
+            std::ostringstream name;
+            name << "from" << from << "-" << format;
+            const std::string out = name.str();
+            std::ostringstream options;
+            options << " --format " << format << " --from " << from << " --seconds " << from + 1.05f << " --raw --at "
+                    << timesFrom(from) << " --out " << out << " --wav " << out << ".wav";
+            ASSERT_EQ(runCommand(capture + options.str()), 0) << out;
+            const std::vector<CsvRow> rows = readCsv(out + "/frames.csv", &header);
+            ASSERT_GT(rows.size(), 60u) << out;
+            EXPECT_GE(std::stof(rows.front().seconds), from) << out;
+            size_t files = 0;
+            for (const CsvRow& row : rows) {
+                ASSERT_LE(static_cast<size_t>(row.index), straightRows.size()) << out;
+                const CsvRow& expected = straightRows[static_cast<size_t>(row.index) - 1];
+                EXPECT_EQ(row.seconds, expected.seconds) << out << " frame " << row.index;
+                EXPECT_EQ(row.randomState, expected.randomState) << out << " frame " << row.index;
+                if (!row.file.empty()) {
+                    ++files;
+                    EXPECT_TRUE(readFile(out + "/" + row.file) == readFile(straight + "/" + row.file)) << out << " " << row.file;
+                }
+            }
+            EXPECT_EQ(files, 3u) << out;
+            const std::string sound = readFile(out + ".wav").substr(44);
+            const size_t offset = static_cast<size_t>(rows.front().index - 1) * 735 * 4;
+            ASSERT_LE(offset + sound.size(), straightSound.size()) << out;
+            EXPECT_TRUE(sound == straightSound.substr(offset, sound.size())) << out;
+        }
+    }
+}
+
+TEST_F(CaptureWithSound, TheVolumeScalesEverySample)
+{
+    ASSERT_EQ(runCommand(capture + " --seconds 12 --wav full.wav --out full"), 0);
+    ASSERT_EQ(runCommand(capture + " --seconds 12 --volume 40 --wav quiet.wav --out quiet"), 0);
+    const std::string full = readFile("full.wav"), quiet = readFile("quiet.wav");
+    ASSERT_EQ(full.size(), quiet.size());
+    const auto sample = [](const std::string& bytes, size_t i) {
+        return static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+    };
+    size_t loud = 0;
+    for (size_t i = 44; i + 1 < full.size(); i += 2) {
+        const int16_t f = sample(full, i);
+        ASSERT_EQ(sample(quiet, i), std::lrint(static_cast<float>(f) * 0.4f)) << "byte " << i;
+        loud += std::abs(f) > 1000;
+    }
+    EXPECT_GT(loud, 1000u);
 }
 
 TEST_F(CaptureWithSound, WithoutTheWavTheFramesAndTheirListAreTheSame)

@@ -1,6 +1,8 @@
 // The whole show on the headless backend: entry point, loop, timeline and failures.
-#include "app/show.h"
-#include "app/timeline.h"
+#include "show/show.h"
+#include "segments/show_random.h"
+#include "show/show_clock.h"
+#include "show/timeline.h"
 #include "assets/image16.h"
 #include "platform/backends/headless/headless_backend.h"
 #include "tests/support/allocation_counter.h"
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,11 +29,13 @@ struct ShowRun {
     explicit ShowRun(const platform::HeadlessOptions& options = {}) : backend(options)
     {
         seconds.reserve(1 << 16);  // the frame loop's own allocations are what is counted
+        last.reserve(320 * 240);
         backend.onFrame = [this](const platform::FrameView& view) {
             seconds.push_back(gDisplay ? gDisplay->seconds : -1.0f);
+            last.assign(reinterpret_cast<const uint16_t*>(view.pixels),
+                        reinterpret_cast<const uint16_t*>(view.pixels) + 320 * 240);
             if (seconds.size() == 1)
-                first.assign(reinterpret_cast<const uint16_t*>(view.pixels),
-                             reinterpret_cast<const uint16_t*>(view.pixels) + 320 * 240);
+                first = last;
             if (onFrame)
                 onFrame();
         };
@@ -53,6 +58,7 @@ struct ShowRun {
     bool escaped = false;
     std::vector<float> seconds;  // Display::seconds at each Flip: the time the frame was chosen by
     std::vector<uint16_t> first;
+    std::vector<uint16_t> last;  // the frame last presented
     std::function<void()> onFrame;
     std::function<void()> onPoll;
 };
@@ -341,3 +347,158 @@ TEST_P(HostileInputDeathTest, EndsAsTheShowShouldWithoutAFault)
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileInputDeathTest, testing::ValuesIn(hostileCases),
                          [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The show from `from` seconds on the stand-in data at 60 frames a second.
+struct ShowFrom : ShowRun {
+    static platform::HeadlessOptions startingAt(float from)
+    {
+        gShowSettings.startFrame = firstFrameAtSeconds(from, 60);
+        platform::HeadlessOptions options;
+        options.firstFrame = gShowSettings.startFrame;
+        return options;
+    }
+    explicit ShowFrom(float from) : ShowRun(startingAt(from)) {}
+    ~ShowFrom() { gShowSettings = {}; }
+};
+
+// Mean relative luminance of each frame of Segment 4's first `seconds`, from a show run in a
+// process of its own (a process runs the show once: its segments live to the end).
+std::vector<float> segment4Luminance(bool reduceFlashing, float seconds)
+{
+    const std::string file = reduceFlashing ? "gentle.levels" : "plain.levels";
+    EXPECT_EXIT(
+        {
+            gShowSettings.reduceFlashing = reduceFlashing;
+            ShowFrom show(42.0f);
+            show.escapeAt = 42.0f + seconds;
+            std::vector<float> levels;
+            levels.reserve(4000);
+            show.onFrame = [&] { levels.push_back(meanRelativeLuminance(show.last.data(), 320, true)); };
+            const int status = show.run();
+            std::ofstream(file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(levels.data()), static_cast<std::streamsize>(levels.size() * sizeof(float)));
+            std::exit(status);
+        },
+        testing::ExitedWithCode(0), "");
+    const std::string bytes = readFile(file);
+    std::vector<float> levels(bytes.size() / sizeof(float));
+    std::memcpy(levels.data(), bytes.data(), levels.size() * sizeof(float));
+    return levels;
+}
+
+// WCAG's transitions: swings of at least `size` between a local extreme and the next, each
+// counted at the frame it completes.
+std::vector<size_t> transitions(const std::vector<float>& levels, float size)
+{
+    std::vector<size_t> found;
+    float extreme = levels.empty() ? 0.0f : levels[0];
+    int direction = 0;  // of the swing under way: 1 up, -1 down
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const float v = levels[i];
+        if ((direction >= 0 && v > extreme) || (direction <= 0 && v < extreme))
+            extreme = v;
+        if (std::fabs(v - extreme) >= size && (v < extreme ? direction >= 0 : direction <= 0)) {
+            found.push_back(i);
+            direction = v < extreme ? -1 : 1;
+            extreme = v;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(ShowClockDeathTest, ReducedFlashingKeepsSegment4BelowTheFlashThreshold)
+{
+    ScratchDirectory folder(currentTestName());
+    writeShowData(".");
+    const auto largestChange = [](const std::vector<float>& levels) {
+        float largest = 0.0f;
+        for (size_t i = 1; i < levels.size(); ++i)
+            largest = std::max(largest, std::fabs(levels[i] - levels[i - 1]));
+        return largest;
+    };
+    // The first flash, 2 s into the cycle, as the show has it; then two whole cycles softened.
+    const std::vector<float> plain = segment4Luminance(false, 2.5f);
+    ASSERT_GE(plain.size(), 150u);
+    EXPECT_GT(largestChange(plain), 0.2f);
+    const std::vector<float> gentle = segment4Luminance(true, 36.0f);
+    ASSERT_GE(gentle.size(), 36u * 60u);
+    EXPECT_LT(largestChange(gentle), 0.1f);
+    const std::vector<size_t> swings = transitions(gentle, 0.1f);
+    for (size_t i = 0; i + 3 < swings.size(); ++i)
+        EXPECT_GT(swings[i + 3] - swings[i], 60u) << "four large changes within a second from frame " << swings[i];
+    // Only the flash and the frames about it change.
+    size_t untouched = 0;
+    for (size_t i = 0; i < plain.size(); ++i)
+        untouched += plain[i] == gentle[i];
+    EXPECT_GT(untouched, plain.size() * 9 / 10);
+}
+
+// Paused by Space, stepped by '.', moved by the arrows, Page Down and Home, each checked on
+// the frames the show presents.
+TEST(ShowClock, TheKeysPauseStepAndSetTheShowTime)
+{
+    ScratchDirectory folder(currentTestName());
+    writeShowData(".");
+    ShowRun show;
+    show.escapeAt = 1.0e6f;
+    struct Action {
+        const char* name;
+        std::function<void()> press;
+        std::function<void()> check;  // after the frame it brings
+    };
+    const auto key = [](WPARAM k) { return [k] { platform::postWindowMessage(WM_KEYDOWN, k, 0); }; };
+    const auto character = [&](char c) { return [&show, c] { show.backend.pressKey(c); }; };
+    std::vector<uint16_t> ahead;
+    float pausedAt = 0.0f;
+    const std::vector<Action> actions = {
+        {"'.'", character('.'),
+         [&] { EXPECT_NEAR(show.seconds.back(), pausedAt + 1.0f / 60.0f, 0.002f) << "one frame on"; }},
+        {"Right", key(VK_RIGHT), [&] { ahead = show.last; }},
+        {"Right", key(VK_RIGHT), [&] {}},
+        {"Left", key(VK_LEFT), [&] { EXPECT_TRUE(show.last == ahead) << "Right then Left: the same frame"; }},
+        {"Home", key(VK_HOME), [&] { EXPECT_TRUE(show.last == show.first) << "Home: the test card"; }},
+        {"Page Down", key(VK_NEXT), [&] { EXPECT_EQ(show.seconds.back(), showSeconds(10000)); }},
+        {"Page Down", key(VK_NEXT), [&] { EXPECT_EQ(show.seconds.back(), showSeconds(19000)); }},
+        {"Page Up", key(VK_PRIOR), [&] { EXPECT_EQ(show.seconds.back(), showSeconds(10000)); }},
+    };
+    // 0: playing until Segment 2; 1: paused, waiting; then each action in turn.
+    size_t stage = 0, framesBefore = 0, polls = 0;
+    show.onPoll = [&] {
+        if (stage == 0) {
+            if (!gDisplay || gDisplay->seconds < 12.0f)
+                return;
+            show.backend.pressKey(' ');
+            framesBefore = show.seconds.size();
+            stage = 1;
+            return;
+        }
+        if (stage == 1) {
+            ASSERT_EQ(show.seconds.size(), framesBefore) << "a frame while paused";
+            if (++polls < 200)
+                return;
+            EXPECT_TRUE(showPaused());
+            pausedAt = show.seconds.back();
+        } else if (stage <= actions.size() + 1) {
+            if (show.seconds.size() == framesBefore)
+                return;
+            ASSERT_EQ(show.seconds.size(), framesBefore + 1) << actions[stage - 2].name << ": one frame";
+            actions[stage - 2].check();
+        }
+        if (stage == actions.size() + 1) {
+            show.backend.pressKey(27);
+            ++stage;
+            return;
+        }
+        if (stage > actions.size() + 1)
+            return;
+        framesBefore = show.seconds.size();
+        actions[stage - 1].press();
+        ++stage;
+    };
+    EXPECT_EQ(show.run(), 0);
+    EXPECT_EQ(stage, actions.size() + 2);
+}

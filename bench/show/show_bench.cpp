@@ -1,8 +1,8 @@
 // Each segment's frames as the whole show renders them on the stand-in data, headless as
 // vesk-capture runs it: the time of one frame (from the previous Flip to its own), against
 // the frame memcpy, and the segment's frames per second.
-#include "app/show.h"
-#include "app/timeline.h"
+#include "show/show.h"
+#include "show/timeline.h"
 #include "tests/support/show_harness.h"
 
 #include <benchmark/benchmark.h>
