@@ -639,6 +639,7 @@ TEST(Window, SettingsThatCannotBeKeptAreNamedInOneSentenceAndFailTheRun)
     EXPECT_EQ(readFile("viewer.log"), "veskviewer: the window's size and mode cannot be remembered in " + folder.path() +
                                           "/file/veskviewer/veskviewer.conf (Not a directory): make that folder "
                                           "writable, or set XDG_CONFIG_HOME to one that is\n");
+}
 
 // The keys on a paused show, each seen on the screen: Space holds the frame, '.' moves it
 // on, Home shows the test card, Page Down Segment 2's first frame, H lays the keys over it
