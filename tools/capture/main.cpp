@@ -4,11 +4,11 @@
 #include "app/show.h"
 #include "assets/datapack.h"
 #include "platform/backends/headless/headless_backend.h"
+#include "platform/child_process.h"
 #include "segments/show_random.h"
 #include "tools/capture/capture_writer.h"
 #include "tools/common/files.h"
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -26,7 +26,7 @@ int main(int argc, char** argv)
 
     std::string error;
     // A reader that goes away (ffmpeg, or the stream's consumer) is a write error, not a signal.
-    std::signal(SIGPIPE, SIG_IGN);
+    platform::ignoreBrokenPipes();
     // The writer outlives ExitProcess (it is static), so a show that ends early still
     // leaves complete files.
     static CaptureWriter writer;

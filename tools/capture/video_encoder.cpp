@@ -5,16 +5,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -50,15 +41,6 @@ const Container* containerOf(const std::string& path)
         if (path.ends_with(c.extension))
             return &c;
     return nullptr;
-}
-
-// The descriptor moved to 10 or above, so that placing the pipes at 0 and 3 in the child
-// never overwrites one with the other.
-int highDescriptor(int fd)
-{
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
-    close(fd);
-    return moved;
 }
 
 }  // namespace
@@ -100,46 +82,14 @@ bool VideoEncoder::start(const std::string& file, int frameWidth, int frameHeigh
     height = frameHeight;
     scale = frameScale;
     lead = static_cast<size_t>(std::max(2, fps / 2));
-    int video[2], audio[2];
-    if (pipe2(video, O_CLOEXEC) != 0) {
-        error = "cannot make a pipe for ffmpeg";
-        return false;
-    }
-    if (pipe2(audio, O_CLOEXEC) != 0) {
-        close(video[0]);
-        close(video[1]);
-        error = "cannot make a pipe for ffmpeg";
-        return false;
-    }
-    const int videoIn = highDescriptor(video[0]), audioIn = highDescriptor(audio[0]);
-    videoPipe = video[1];
-    audioPipe = audio[1];
-
     std::vector<std::string> args = ffmpegArguments(file, width * scale, height * scale, fps, lossless);
     args.insert(args.begin(), "ffmpeg");
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, videoIn, 0);
-    posix_spawn_file_actions_adddup2(&actions, audioIn, 3);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawnp(&process, "ffmpeg", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(videoIn);
-    close(audioIn);
-    if (spawned != 0) {
-        process = -1;
-        closePipes();
-        error = spawned == ENOENT ? "ffmpeg was not found on PATH; it makes the video (Debian: apt-get install ffmpeg)"
-                                  : std::string("cannot start ffmpeg: ") + std::strerror(spawned);
+    bool missing = false;
+    if (!ffmpeg.start(args, missing, error)) {
+        if (missing)
+            error = "ffmpeg was not found on PATH; it makes the video (" + platform::missingProgramRemedy("ffmpeg") + ")";
         return false;
     }
-    // Both pipes are fed side by side: a full one never blocks the other.
-    fcntl(videoPipe, F_SETFL, O_NONBLOCK);
-    fcntl(audioPipe, F_SETFL, O_NONBLOCK);
     return true;
 }
 
@@ -177,43 +127,39 @@ void VideoEncoder::pump(bool drain)
             waiting.pop_front();
         }
         struct Stream {
-            int& fd;
+            platform::FedProcess::Input input;
             std::vector<uint8_t>& bytes;
             size_t& done;
         };
-        Stream streams[2] = {{videoPipe, sending, sent}, {audioPipe, samples, samplesSent}};
-        pollfd polled[2];
-        Stream* owner[2];
-        nfds_t count = 0;
-        for (Stream& stream : streams)
-            if (stream.done < stream.bytes.size()) {
-                polled[count] = {stream.fd, POLLOUT, 0};
-                owner[count++] = &stream;
-            }
-        if (count == 0)
+        Stream streams[2] = {{platform::FedProcess::Standard, sending, sent},
+                             {platform::FedProcess::Second, samples, samplesSent}};
+        unsigned wanted = 0;
+        for (const Stream& stream : streams)
+            if (stream.done < stream.bytes.size())
+                wanted |= 1u << stream.input;
+        if (wanted == 0)
             return;
         // At the end a stream is closed once written: ffmpeg may wait for its end before
         // it takes the rest of the other.
         if (drain)
-            for (Stream& stream : streams)
-                if (stream.fd >= 0 && stream.done == stream.bytes.size() && (&stream.fd == &audioPipe || waiting.empty())) {
-                    close(stream.fd);
-                    stream.fd = -1;
-                }
-        const int ready = poll(polled, count, drain || waiting.size() >= lead ? -1 : 0);
+            for (const Stream& stream : streams)
+                if (ffmpeg.isOpen(stream.input) && stream.done == stream.bytes.size() &&
+                    (stream.input == platform::FedProcess::Second || waiting.empty()))
+                    ffmpeg.close(stream.input);
+        const int ready = ffmpeg.writable(wanted, drain || waiting.size() >= lead ? -1 : 0);
         if (ready == 0)
             return;
         if (ready < 0) {
-            failed = errno != EINTR;
+            failed = true;
             continue;
         }
-        for (nfds_t i = 0; i < count; ++i) {
-            if (polled[i].revents == 0)
+        for (const Stream& stream : streams) {
+            if (!(ready & (1 << stream.input)))
                 continue;
-            Stream& stream = *owner[i];
-            const ssize_t written = ::write(stream.fd, stream.bytes.data() + stream.done, stream.bytes.size() - stream.done);
+            const long written =
+                ffmpeg.write(stream.input, stream.bytes.data() + stream.done, stream.bytes.size() - stream.done);
             if (written < 0) {
-                failed = errno != EAGAIN && errno != EINTR;
+                failed = true;
                 continue;
             }
             stream.done += static_cast<size_t>(written);
@@ -226,26 +172,12 @@ void VideoEncoder::pump(bool drain)
     }
 }
 
-void VideoEncoder::closePipes()
-{
-    for (int* fd : {&videoPipe, &audioPipe})
-        if (*fd >= 0) {
-            close(*fd);
-            *fd = -1;
-        }
-}
-
 bool VideoEncoder::finish(std::string& error)
 {
-    if (process <= 0)
+    if (!ffmpeg.running())
         return true;
     pump(true);
-    closePipes();
-    int status = 0;
-    while (waitpid(process, &status, 0) < 0 && errno == EINTR) {
-    }
-    process = -1;
-    const bool made = !failed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool made = ffmpeg.finish() && !failed;
     if (!made) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);

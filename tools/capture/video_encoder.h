@@ -3,12 +3,12 @@
 #pragma once
 
 #include "platform/backend.h"
+#include "platform/child_process.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 // Which kinds of video file the encoder makes, by the file name's ending.
@@ -26,7 +26,7 @@ public:
     // Starts ffmpeg from PATH for frames of width x height shown `scale` times as large;
     // false with a message when it cannot.
     bool start(const std::string& path, int width, int height, int scale, int fps, bool lossless, std::string& error);
-    bool running() const { return process > 0; }
+    bool running() const { return ffmpeg.running(); }
     // Takes the sound that comes before the next frame.
     void sound(const int16_t* samples, size_t frames);
     // Takes one frame. ffmpeg reads its two pipes in its own order, so a frame may wait in
@@ -41,12 +41,9 @@ private:
     // Writes what the pipes take; waits for them while `lead` frames wait, or with `drain`
     // until everything is written.
     void pump(bool drain);
-    void closePipes();
 
     std::string path;
-    pid_t process = -1;
-    int videoPipe = -1;
-    int audioPipe = -1;
+    platform::FedProcess ffmpeg;
     bool failed = false;
     int width = 0, height = 0, scale = 1;
     size_t lead = 2;
