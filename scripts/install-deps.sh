@@ -6,7 +6,8 @@
 #            README's contact sheet (ImageMagick)
 #   bench    the processor-use script (an X server without a screen)
 #   web      building the browser version and testing it in headless Chromium
-# usage: scripts/install-deps.sh play|test|capture|bench|web
+#   windows  cross-building the Windows version, packing it and testing it under Wine
+# usage: scripts/install-deps.sh play|test|capture|bench|web|windows
 set -euo pipefail
 play=(
   build-essential cmake pkg-config
@@ -28,8 +29,12 @@ case "${1:-}" in
   capture) packages=("${play[@]}" ffmpeg imagemagick) ;;
   bench) packages=(xvfb x11-utils) ;;
   web) packages=("${play[@]}" emscripten node-acorn chromium python3 patch) ;;
+  windows)
+    packages=("${play[@]}" g++-mingw-w64-x86-64-posix googletest wine wine64 zip patch
+      xvfb xdotool x11-utils imagemagick)
+    ;;
   *)
-    echo "usage: scripts/install-deps.sh play|test|capture|bench|web" >&2
+    echo "usage: scripts/install-deps.sh play|test|capture|bench|web|windows" >&2
     exit 2
     ;;
 esac
