@@ -15,14 +15,24 @@ shift 3
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/viewer-window.XXXXXX")"
 server=0
 viewer_pid=0
+kept=0
 finish() {
-  [ "$viewer_pid" -gt 0 ] && kill "$viewer_pid" 2>/dev/null
-  [ "$server" -gt 0 ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-  [ -n "${VESK_KEEP_SCRATCH:-}" ] || rm -rf "$scratch"
+  [ "$viewer_pid" -eq 0 ] || kill "$viewer_pid" 2>/dev/null || true
+  if [ "$server" -gt 0 ]; then
+    kill "$server" 2>/dev/null || true
+    for _ in $(seq 50); do
+      kill -0 "$server" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -9 "$server" 2>/dev/null || true
+  fi
+  [ "$kept" -eq 1 ] || rm -rf "$scratch"
 }
 trap finish EXIT
+# A failure keeps the scratch folder, its grabs and the viewer's output, to look into.
 fail() {
-  echo "viewer_window: $*" >&2
+  echo "viewer_window: $* (files in $scratch)" >&2
+  kept=1
   exit 1
 }
 
@@ -31,12 +41,15 @@ fail() {
   fail "the native capture failed: $(cat "$scratch/capture.log")"
 reference="$(ls "$scratch"/capture/*.png)"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/display" 2>/dev/null &
+# Its own display number, so that servers of other test runs never meet this one; nothing of
+# ours left open in it, so that a test runner waiting for the output's end never waits for it.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/display" >/dev/null 2>&1 </dev/null &
 server=$!
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   grep -q . "$scratch/display" 2>/dev/null && break
-  sleep 0.05
+  sleep 0.1
 done
+grep -q . "$scratch/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -1 "$scratch/display")"
 
 # How many pixels differ between two pictures.
@@ -47,7 +60,7 @@ for folder in plain "Jürgen 山田"; do
   work="$scratch/$folder"
   mkdir -p "$work"
   cp "$data"/* "$work/"
-  (cd "$work" && exec "$@" "$viewer" --window --scale 1 --no-sound >"$scratch/out.log" 2>&1) &
+  (cd "$work" && exec "$@" "$viewer" --window --scale 1 --no-sound >"$scratch/out.log" 2>&1 </dev/null) &
   viewer_pid=$!
   window=""
   for _ in $(seq 200); do
