@@ -26,13 +26,15 @@ fi
 prefix="$(scripts/web-deps.sh windows)"
 # Only the libraries built for Windows, never this machine's.
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
+# Built against other libraries (a newer set in the cache): CMake keeps what it found, so
+# the folders start afresh.
 if [ "$(cat build-windows/libraries 2>/dev/null)" != "$prefix" ]; then
-  rm -rf build-windows
+  rm -rf build-windows build-windows-portable
 fi
 data="$root/build-windows/data"
-cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
-  -DVESK_NATIVE_BIN="$VESK_HOST_BIN" -DVESK_NATIVE_DATA="$data" >/dev/null
+windows_cmake=(cmake -S . -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_CROSSCOMPILING_EMULATOR=wine)
+"${windows_cmake[@]}" -B build-windows -DVESK_NATIVE_BIN="$VESK_HOST_BIN" -DVESK_NATIVE_DATA="$data" >/dev/null
 echo "$prefix" >build-windows/libraries
 cmake --build build-windows -j"$jobs"
 [ -f "$data/datas.pac" ] || "$VESK_HOST_BIN/vesk-makedata" "$data" >/dev/null
@@ -58,3 +60,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot --init >/dev/null 2>&1
 fi
 ctest --test-dir build-windows --output-on-failure
+# The device again with only its portable span routines, which AVX2 machines never pick.
+"${windows_cmake[@]}" -B build-windows-portable -DVESK_RASTER_AVX2=OFF >/dev/null
+cmake --build build-windows-portable -j"$jobs" --target d3d_device_tests
+wine build-windows-portable/bin/d3d_device_tests.exe --gtest_brief=1
