@@ -17,12 +17,8 @@ scripts/install-deps.sh windows
 jobs="${VESK_JOBS:-$(nproc)}"
 version="$(sed -n 's/^project(VeskViewer VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 # The native tools make the stand-in data (the files are the same on every system) and are
-# what the Windows capture is compared with: VESK_HOST_BIN's, when a build is at hand.
-if [ -z "${VESK_HOST_BIN:-}" ]; then
-  cmake -S . -B build-windows-tools -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TESTS=OFF -DVESK_PACKAGING=OFF >/dev/null
-  cmake --build build-windows-tools -j"$jobs" --target vesk-makedata vesk-capture
-  VESK_HOST_BIN="$root/build-windows-tools/bin"
-fi
+# what the Windows programs are compared with.
+VESK_HOST_BIN="$(scripts/host-tools.sh)"
 prefix="$(scripts/web-deps.sh windows)"
 # Only the libraries built for Windows, never this machine's.
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
