@@ -9,7 +9,7 @@ if [ $# -lt 3 ]; then
   exit 2
 fi
 native="$1"
-viewer="$2/veskviewer.exe"
+viewer="$(cd "$2" && pwd)/veskviewer.exe"
 data="$(cd "$3" && pwd)"
 shift 3
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/viewer-window.XXXXXX")"
@@ -56,6 +56,11 @@ export DISPLAY=":$(head -1 "$scratch/display")"
 differing() {  # expected, actual
   compare -metric AE "$@" null: 2>&1 | cut -d' ' -f1 || true
 }
+# A Wine session an earlier test left, started without a display, would be joined and its
+# desktop has no screen: it ends first.
+if [ "$(basename "${1:-}")" = wine ]; then
+  wineserver -w
+fi
 for folder in plain "Jürgen 山田"; do
   work="$scratch/$folder"
   mkdir -p "$work"
