@@ -1,11 +1,12 @@
 // veskviewer: the show in a desktop window, full screen unless asked otherwise. Its files
-// come from --data, else the working directory, else the user's data folder, where the
-// stand-in data is written on the first start that finds none. The window's size and mode
-// and the volume are remembered from one run to the next.
+// come from --data, else the working directory, else (on Windows) the program's folder, else
+// the user's data folder, where the stand-in data is written on the first start that finds
+// none. The window's size and mode and the volume are remembered from one run to the next.
 #include "show/show.h"
 #include "show/show_clock.h"
 #include "app/viewer_settings.h"
 #include "platform/backends/window/sdl_backend.h"
+#include "platform/user_folders.h"
 #include "tools/common/command_line.h"
 #include "tools/common/files.h"
 #include "tools/common/png_writer.h"
@@ -14,40 +15,15 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The pictures folder from the user's folder settings, else ~/Pictures.
-std::optional<fs::path> picturesFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (!home || !*home)
-        return std::nullopt;
-    if (const std::optional<fs::path> config = xdgFolder("XDG_CONFIG_HOME", ".config")) {
-        std::ifstream settings(*config / "user-dirs.dirs");
-        const std::string key = "XDG_PICTURES_DIR=\"";
-        for (std::string line; std::getline(settings, line);) {
-            if (line.rfind(key, 0) != 0 || line.back() != '"')
-                continue;
-            std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-            if (value.rfind("$HOME", 0) == 0)
-                value = home + value.substr(5);
-            if (fs::path(value).is_absolute())
-                return fs::path(value);
-        }
-    }
-    return fs::path(home) / "Pictures";
-}
 
 // "veskviewer-YYYYMMDD-HHMMSS.png" in `folder`, with a number added when that is taken.
 fs::path screenshotPath(const fs::path& folder)
@@ -67,15 +43,15 @@ fs::path screenshotPath(const fs::path& folder)
 void writeScreenshot(const platform::FrameView& frame, const fs::path& startFolder)
 {
     std::vector<fs::path> folders {startFolder};
-    if (const std::optional<fs::path> pictures = picturesFolder())
+    if (const std::optional<fs::path> pictures = platform::picturesFolder())
         folders.push_back(*pictures);
     const std::vector<uint8_t> rgb = widenFrame(frame);
     for (const fs::path& folder : folders) {
-        if (access(folder.c_str(), W_OK) != 0)
+        if (!platform::canWriteInto(folder))
             continue;
         const fs::path path = screenshotPath(folder);
-        if (writePng(path, frame.width, frame.height, rgb)) {
-            std::printf("%s\n", path.c_str());
+        if (writePng(path.string(), frame.width, frame.height, rgb)) {
+            std::printf("%s\n", path.string().c_str());
             std::fflush(stdout);
             return;
         }
@@ -121,6 +97,7 @@ platform::SdlBackend::Picture helpPicture()
 
 int main(int argc, char** argv)
 {
+    platform::routeMessages("VeskViewer");
     platform::WindowOptions options;
     std::string dataFolder;
     bool windowAsked = false, fullScreenAsked = false, scaleAsked = false, volumeAsked = false;

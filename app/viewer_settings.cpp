@@ -1,4 +1,5 @@
 #include "app/viewer_settings.h"
+#include "platform/user_folders.h"
 
 #include "tools/common/command_line.h"
 #include "tools/common/files.h"
@@ -95,10 +96,10 @@ std::string trimmed(const std::string& text)
 
 std::optional<fs::path> viewerSettingsPath()
 {
-    const std::optional<fs::path> config = xdgFolder("XDG_CONFIG_HOME", ".config");
-    if (!config)
+    const std::optional<fs::path> folder = platform::userSettingsFolder();
+    if (!folder)
         return std::nullopt;
-    return *config / "veskviewer" / "veskviewer.conf";
+    return *folder / "veskviewer.conf";
 }
 
 ViewerSettings readViewerSettings(const fs::path& path)

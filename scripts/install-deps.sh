@@ -8,7 +8,8 @@
 #   web      building the browser version and testing it in headless Chromium
 #   arm64    the arm64 cross build (its libraries beside this machine's, through multi-arch)
 #            and running its programs under qemu
-# usage: scripts/install-deps.sh play|test|capture|bench|web|arm64
+#   windows  cross-building the Windows version, packing it and testing it under Wine
+# usage: scripts/install-deps.sh play|test|capture|bench|web|arm64|windows
 set -euo pipefail
 play=(
   build-essential cmake pkg-config
@@ -37,8 +38,12 @@ case "${1:-}" in
       libgtest-dev:arm64 libgmock-dev:arm64
     )
     ;;
+  windows)
+    packages=("${play[@]}" g++-mingw-w64-x86-64-posix googletest wine wine64 zip patch
+      xvfb xdotool x11-utils imagemagick)
+    ;;
   *)
-    echo "usage: scripts/install-deps.sh play|test|capture|bench|web|arm64" >&2
+    echo "usage: scripts/install-deps.sh play|test|capture|bench|web|arm64|windows" >&2
     exit 2
     ;;
 esac

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything (normal, sanitizer and browser builds) and runs every test; the device
-# tests run once more on the portable span routines.
+# Builds everything (normal, sanitizer, browser and Windows builds) and runs every test; the
+# device tests run once more on the portable span routines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -34,3 +34,6 @@ ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 # outside the clone (VESK_WEB_CACHE, else ~/.cache/veskviewer-web), built on first use.
 VESK_HOST_BIN="$PWD/build/bin" scripts/web.sh --build-only
 ctest --test-dir build-web --output-on-failure
+# The Windows version, cross-built and packed, and its tests under Wine; its libraries and
+# Wine's folder are cached outside the clone too (VESK_WINDOWS_CACHE, VESK_WINE_PREFIX).
+VESK_HOST_BIN="$PWD/build/bin" scripts/windows.sh --test

@@ -45,13 +45,8 @@ check_port() {
 scripts/install-deps.sh web
 source scripts/web-env.sh
 jobs="${VESK_JOBS:-$(nproc)}"
-# The desktop tools make the page's stand-in data and check the page: VESK_HOST_BIN's, when
-# a desktop build is at hand, else built here.
-if [ -z "${VESK_HOST_BIN:-}" ]; then
-  cmake -S . -B build-web-tools -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TESTS=OFF -DVESK_PACKAGING=OFF >/dev/null
-  cmake --build build-web-tools -j"$jobs" --target vesk-makedata vesk-capture
-  VESK_HOST_BIN="$root/build-web-tools/bin"
-fi
+# The desktop tools make the page's stand-in data and check the page.
+VESK_HOST_BIN="$(scripts/host-tools.sh)"
 prefix="$(scripts/web-deps.sh)"
 export EM_PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 # Built against other libraries (a newer set in the cache): CMake keeps what it found, so

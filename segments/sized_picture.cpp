@@ -1,8 +1,7 @@
 #include "segments/sized_picture.h"
 
 #include "assets/jpeg_decode.h"
-
-#include <sched.h>
+#include "platform/processors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,21 +12,6 @@
 #include <vector>
 
 namespace {
-
-// Cores this process may run on (one when that cannot be told, and in a browser, where the
-// show is built without threads).
-size_t usableCores()
-{
-#ifdef __EMSCRIPTEN__
-    return 1;
-#else
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return static_cast<size_t>(std::max(CPU_COUNT(&set), 1));
-#endif
-}
 
 // What became of a request, for the messages shown once every picture is read.
 struct Outcome {
@@ -80,7 +64,7 @@ void loadSizedPictures(const Display& display, const SizedPicture* requests, siz
             pictures[i] = picture;
         }
     };
-    std::vector<std::thread> helpers(std::min(usableCores(), count) - 1);
+    std::vector<std::thread> helpers(std::min(platform::usableProcessors(), count) - 1);
     for (std::thread& helper : helpers)
         helper = std::thread(decodeSome);
     decodeSome();

@@ -4,12 +4,12 @@
 #include "show/show.h"
 #include "show/show_clock.h"
 #include "platform/backends/headless/headless_backend.h"
+#include "platform/child_process.h"
 #include "platform/stop_requests.h"
 #include "segments/show_random.h"
 #include "tools/capture/capture_writer.h"
 #include "tools/makedata/data_folder.h"
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     options.firstFrame = firstFrameAtSeconds(options.from, options.fps);
     std::string error;
     // A reader that goes away (ffmpeg, or the stream's consumer) is a write error, not a signal.
-    std::signal(SIGPIPE, SIG_IGN);
+    platform::ignoreBrokenPipes();
     // Ctrl+C, kill or a closed terminal end the show at the next frame, as Escape does, so
     // that every file is complete.
     platform::catchStopRequests();

@@ -6,17 +6,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -60,23 +50,6 @@ constexpr auto stallLimit = std::chrono::seconds(30);
 constexpr auto stopLimit = std::chrono::seconds(5);
 constexpr int waitSliceMs = 100;
 
-// How a process ended, as a message's end.
-std::string endOf(int status)
-{
-    if (WIFSIGNALED(status))
-        return "it was ended by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
-    return "it ended with status " + std::to_string(WEXITSTATUS(status));
-}
-
-// The descriptor moved to 10 or above, so that placing the pipes at 0 and 3 in the child
-// never overwrites one with the other.
-int highDescriptor(int fd)
-{
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
-    close(fd);
-    return moved;
-}
-
 }  // namespace
 
 bool isVideoFileName(const std::string& path) { return containerOf(path) != nullptr; }
@@ -116,53 +89,15 @@ bool VideoEncoder::start(const std::string& file, int frameWidth, int frameHeigh
     height = frameHeight;
     scale = frameScale;
     lead = static_cast<size_t>(std::max(2, fps / 2));
-    int video[2], audio[2];
-    if (pipe2(video, O_CLOEXEC) != 0) {
-        error = "cannot make a pipe for ffmpeg";
-        return false;
-    }
-    if (pipe2(audio, O_CLOEXEC) != 0) {
-        close(video[0]);
-        close(video[1]);
-        error = "cannot make a pipe for ffmpeg";
-        return false;
-    }
-    const int videoIn = highDescriptor(video[0]), audioIn = highDescriptor(audio[0]);
-    videoPipe = video[1];
-    audioPipe = audio[1];
-
     std::vector<std::string> args = ffmpegArguments(file, width * scale, height * scale, fps, lossless);
     args.insert(args.begin(), "ffmpeg");
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, videoIn, 0);
-    posix_spawn_file_actions_adddup2(&actions, audioIn, 3);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    // In a process group of its own, so that Ctrl+C in a terminal reaches only the capture,
-    // which then ends ffmpeg's input and lets it finish the file.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    const int spawned = posix_spawnp(&process, "ffmpeg", &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    close(videoIn);
-    close(audioIn);
-    if (spawned != 0) {
-        process = -1;
-        closePipes();
-        error = spawned == ENOENT ? "ffmpeg was not found on PATH; it makes the video (Debian: apt-get install ffmpeg)"
-                                  : std::string("cannot start ffmpeg: ") + std::strerror(spawned);
+    bool missing = false;
+    if (!ffmpeg.start(args, missing, error)) {
+        if (missing)
+            error = "ffmpeg was not found on PATH; it makes the video (" + platform::missingProgramRemedy("ffmpeg") + ")";
         return false;
     }
-    // Both pipes are fed side by side: a full one never blocks the other.
-    fcntl(videoPipe, F_SETFL, O_NONBLOCK);
-    fcntl(audioPipe, F_SETFL, O_NONBLOCK);
+    started = true;
     progressed = std::chrono::steady_clock::now();
     return true;
 }
@@ -201,53 +136,47 @@ void VideoEncoder::pump(bool drain)
             waiting.pop_front();
         }
         struct Stream {
-            int& fd;
+            platform::FedProcess::Input input;
             std::vector<uint8_t>& bytes;
             size_t& done;
         };
-        Stream streams[2] = {{videoPipe, sending, sent}, {audioPipe, samples, samplesSent}};
-        pollfd polled[2];
-        Stream* owner[2];
-        nfds_t count = 0;
-        for (Stream& stream : streams)
-            if (stream.done < stream.bytes.size()) {
-                polled[count] = {stream.fd, POLLOUT, 0};
-                owner[count++] = &stream;
-            }
-        if (count == 0)
+        Stream streams[2] = {{platform::FedProcess::Standard, sending, sent},
+                             {platform::FedProcess::Second, samples, samplesSent}};
+        unsigned wanted = 0;
+        for (const Stream& stream : streams)
+            if (stream.done < stream.bytes.size())
+                wanted |= 1u << stream.input;
+        if (wanted == 0)
             return;
         // At the end a stream is closed once written: ffmpeg may wait for its end before
         // it takes the rest of the other.
         if (drain)
-            for (Stream& stream : streams)
-                if (stream.fd >= 0 && stream.done == stream.bytes.size() && (&stream.fd == &audioPipe || waiting.empty())) {
-                    close(stream.fd);
-                    stream.fd = -1;
-                }
+            for (const Stream& stream : streams)
+                if (ffmpeg.isOpen(stream.input) && stream.done == stream.bytes.size() &&
+                    (stream.input == platform::FedProcess::Second || waiting.empty()))
+                    ffmpeg.close(stream.input);
         const bool mustWait = drain || waiting.size() >= lead;
-        const int ready = poll(polled, count, mustWait ? waitSliceMs : 0);
+        const int ready = ffmpeg.writable(wanted, mustWait ? waitSliceMs : 0);
         if (ready == 0) {
             if (!mustWait)
                 return;
-            if (ended())
-                fail(endOf(exitStatus));
+            if (ffmpeg.ended(endedWell, howEnded))
+                fail(howEnded);
             else if (std::chrono::steady_clock::now() - progressed > stallLimit)
                 fail("it took no data for " + std::to_string(stallLimit.count()) + " s");
             continue;
         }
         if (ready < 0) {
-            if (errno != EINTR)
-                fail(std::string("cannot wait for its pipes: ") + std::strerror(errno));
+            fail("cannot wait for its pipes");
             continue;
         }
-        for (nfds_t i = 0; i < count; ++i) {
-            if (polled[i].revents == 0)
+        for (const Stream& stream : streams) {
+            if (!(ready & (1 << stream.input)))
                 continue;
-            Stream& stream = *owner[i];
-            const ssize_t written = ::write(stream.fd, stream.bytes.data() + stream.done, stream.bytes.size() - stream.done);
+            const long written =
+                ffmpeg.write(stream.input, stream.bytes.data() + stream.done, stream.bytes.size() - stream.done);
             if (written < 0) {
-                if (errno != EAGAIN && errno != EINTR)
-                    fail(std::string("it stopped reading its input (") + std::strerror(errno) + ")");
+                fail("it stopped reading its input (" + ffmpeg.inputFailure() + ")");
                 continue;
             }
             stream.done += static_cast<size_t>(written);
@@ -261,22 +190,6 @@ void VideoEncoder::pump(bool drain)
     }
 }
 
-void VideoEncoder::closePipes()
-{
-    for (int* fd : {&videoPipe, &audioPipe})
-        if (*fd >= 0) {
-            close(*fd);
-            *fd = -1;
-        }
-}
-
-bool VideoEncoder::ended()
-{
-    if (!exited && waitpid(process, &exitStatus, WNOHANG) == process)
-        exited = true;
-    return exited;
-}
-
 void VideoEncoder::fail(const std::string& why)
 {
     if (!failed)
@@ -287,12 +200,12 @@ void VideoEncoder::fail(const std::string& why)
 void VideoEncoder::awaitEnd(std::chrono::steady_clock::duration patience)
 {
     auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!ended()) {
+    while (!ffmpeg.ended(endedWell, howEnded)) {
         if (std::chrono::steady_clock::now() >= deadline) {
             if (!stoppedHere)
                 fail("it did not end for " + std::to_string(stallLimit.count()) + " s after its input");
             // Asked first, so that it can let go of what it holds; then made to.
-            kill(process, stoppedHere ? SIGKILL : SIGTERM);
+            ffmpeg.stop(stoppedHere);
             stoppedHere = true;
             deadline = std::chrono::steady_clock::now() + stopLimit;
         }
@@ -302,20 +215,23 @@ void VideoEncoder::awaitEnd(std::chrono::steady_clock::duration patience)
 
 bool VideoEncoder::finish(std::string& error)
 {
-    if (process <= 0)
+    if (!started)
         return true;
     pump(true);
-    closePipes();
+    ffmpeg.close(platform::FedProcess::Standard);
+    ffmpeg.close(platform::FedProcess::Second);
+    // A write that failed only as its input ended.
+    if (!ffmpeg.inputFailure().empty())
+        fail("it stopped reading its input (" + ffmpeg.inputFailure() + ")");
     // With its input ended a working ffmpeg finishes the file; one that failed is given a
     // moment to end on its own before it is stopped.
     awaitEnd(failed ? std::chrono::steady_clock::duration(stopLimit) : std::chrono::steady_clock::duration(stallLimit));
-    process = -1;
-    const bool exitedWell = WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0;
-    if (!failed && exitedWell)
+    started = false;
+    if (!failed && endedWell)
         return true;
     // An end of its own says most; one made here was for the reason already kept.
-    if (!exitedWell && !stoppedHere)
-        reason = endOf(exitStatus);
+    if (!endedWell && !stoppedHere)
+        reason = howEnded;
     removeUnfinished(path);
     error = "ffmpeg could not make " + path + ": " + reason;
     return false;

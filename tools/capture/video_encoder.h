@@ -3,13 +3,13 @@
 #pragma once
 
 #include "platform/backend.h"
+#include "platform/child_process.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 // Which kinds of video file the encoder makes, by the file name's ending.
@@ -27,7 +27,7 @@ public:
     // Starts ffmpeg from PATH for frames of width x height shown `scale` times as large;
     // false with a message when it cannot.
     bool start(const std::string& path, int width, int height, int scale, int fps, bool lossless, std::string& error);
-    bool running() const { return process > 0; }
+    bool running() const { return started; }
     // Takes the sound that comes before the next frame.
     void sound(const int16_t* samples, size_t frames);
     // Takes one frame. ffmpeg reads its two pipes in its own order, so a frame may wait in
@@ -44,20 +44,16 @@ private:
     // Writes what the pipes take; waits for them while `lead` frames wait, or with `drain`
     // until everything is written. An ffmpeg that ends or takes nothing for a while fails it.
     void pump(bool drain);
-    void closePipes();
-    // Whether ffmpeg has ended; its status is kept.
-    bool ended();
     void fail(const std::string& why);
     // Waits for ffmpeg's end, stopping it when it does not come in time.
     void awaitEnd(std::chrono::steady_clock::duration patience);
 
     std::string path;
-    pid_t process = -1;
-    bool exited = false;
-    bool stoppedHere = false;  // by a signal sent here
-    int exitStatus = 0;  // waitpid's, once exited
-    int videoPipe = -1;
-    int audioPipe = -1;
+    platform::FedProcess ffmpeg;
+    bool started = false;  // until finish()
+    bool endedWell = false;
+    bool stoppedHere = false;  // by a request sent here
+    std::string howEnded;
     bool failed = false;
     std::string reason;  // why it failed
     std::chrono::steady_clock::time_point progressed;  // when ffmpeg last took data

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -38,15 +37,4 @@ bool holdsDataPack(const std::string& folder)
 {
     std::error_code problem;
     return std::filesystem::is_regular_file(std::filesystem::path(folder) / DataPack, problem);
-}
-
-std::optional<std::filesystem::path> xdgFolder(const char* variable, const char* underHome)
-{
-    const char* value = std::getenv(variable);
-    if (value && std::filesystem::path(value).is_absolute())
-        return std::filesystem::path(value);
-    const char* home = std::getenv("HOME");
-    if (!home || !*home)
-        return std::nullopt;
-    return std::filesystem::path(home) / underHome;
 }

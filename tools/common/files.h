@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,3 @@ void removeUnfinished(const std::string& path);
 // True when `folder` has a regular file "datas.pac", the one file the show cannot play without.
 bool holdsDataPack(const std::string& folder);
 
-// An XDG base folder: the variable when it holds an absolute path, else `underHome` under
-// HOME; nothing without either.
-std::optional<std::filesystem::path> xdgFolder(const char* variable, const char* underHome);

@@ -1,6 +1,7 @@
 #include "tools/makedata/data_folder.h"
 
 #include "assets/datapack.h"
+#include "platform/user_folders.h"
 #include "tools/common/files.h"
 #include "tools/makedata/dataset.h"
 
@@ -52,17 +53,19 @@ std::string findDataFolder(const std::string& program, const std::string& asked)
     }
     if (holdsDataPack("."))
         return ".";
+    if (const std::optional<fs::path> beside = platform::programFolder(); beside && holdsDataPack(beside->string()))
+        return beside->string();
     // A pack here that cannot be played is named before another folder is played instead.
     std::error_code problem;
     const fs::file_status here = fs::status(DataPack, problem);
     const bool standsHere = fs::exists(here) || fs::is_symlink(fs::symlink_status(DataPack, problem));
-    const std::optional<fs::path> dataHome = xdgFolder("XDG_DATA_HOME", ".local/share");
-    if (!dataHome) {
+    const std::optional<fs::path> dataFolder = platform::userDataFolder();
+    if (!dataFolder) {
         std::fprintf(stderr, "%s: no %s in the working folder, and neither XDG_DATA_HOME nor HOME names a data folder; %s\n",
                      name, DataPack, makeDataAdvice);
         return {};
     }
-    const std::string folder = (*dataHome / "veskviewer").string();
+    const std::string folder = dataFolder->string();
     if (standsHere) {
         std::fprintf(stderr, "%s: ./%s is %s, not the show's pack; playing %s instead\n", name, DataPack,
                      fs::exists(here) ? kindOf(here.type()) : "a broken link", folder.c_str());

@@ -1,6 +1,6 @@
 // Where the programs find the show's files: the folder given with --data, else the working
-// folder, else the user's data folder ($XDG_DATA_HOME/veskviewer), where the stand-in data is
-// written on the first start that finds none.
+// folder, else (on Windows) the program's folder, else the user's data folder
+// (platform/user_folders.h), where the stand-in data is written on the first start that finds none.
 #pragma once
 
 #include <string>

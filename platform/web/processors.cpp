@@ -1,0 +1,3 @@
+#include "platform/processors.h"
+
+size_t platform::usableProcessors() { return 1; }

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The Windows viewer under Wine on Xvfb, in a plain and a non-ASCII working folder holding
+# the data: its window's first frame is the capture's, F12 writes that frame as a PNG into
+# the working folder, and Escape ends it with status 0.
+#   tests/cross/viewer_window.sh NATIVE_BIN_DIR TARGET_BIN_DIR DATA_DIR [RUNNER ...]
+set -euo pipefail
+if [ $# -lt 3 ]; then
+  echo "usage: tests/cross/viewer_window.sh NATIVE_BIN_DIR TARGET_BIN_DIR DATA_DIR [RUNNER ...]" >&2
+  exit 2
+fi
+native="$1"
+viewer="$(cd "$2" && pwd)/veskviewer.exe"
+data="$(cd "$3" && pwd)"
+shift 3
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/viewer-window.XXXXXX")"
+server=0
+viewer_pid=0
+kept=0
+finish() {
+  [ "$viewer_pid" -eq 0 ] || kill "$viewer_pid" 2>/dev/null || true
+  if [ "$server" -gt 0 ]; then
+    kill "$server" 2>/dev/null || true
+    for _ in $(seq 50); do
+      kill -0 "$server" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -9 "$server" 2>/dev/null || true
+  fi
+  [ "$kept" -eq 1 ] || rm -rf "$scratch"
+}
+trap finish EXIT
+# A failure keeps the scratch folder, its grabs and the viewer's output, to look into.
+fail() {
+  echo "viewer_window: $* (files in $scratch)" >&2
+  kept=1
+  exit 1
+}
+
+# The test card holds still for the show's first eight seconds: any frame then is the first.
+"$native/vesk-capture" --data "$data" --out "$scratch/capture" --seconds 1 --at 0 --png >"$scratch/capture.log" 2>&1 ||
+  fail "the native capture failed: $(cat "$scratch/capture.log")"
+reference="$(ls "$scratch"/capture/*.png)"
+
+# Its own display number, so that servers of other test runs never meet this one; nothing of
+# ours left open in it, so that a test runner waiting for the output's end never waits for it.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/display" >/dev/null 2>&1 </dev/null &
+server=$!
+for _ in $(seq 300); do
+  grep -q . "$scratch/display" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q . "$scratch/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$scratch/display")"
+
+# How many pixels differ between two pictures.
+differing() {  # expected, actual
+  compare -metric AE "$@" null: 2>&1 | cut -d' ' -f1 || true
+}
+# A Wine session an earlier test left, started without a display, would be joined and its
+# desktop has no screen: it ends first.
+if [ "$(basename "${1:-}")" = wine ]; then
+  wineserver -w
+fi
+for folder in plain "Jürgen 山田"; do
+  work="$scratch/$folder"
+  mkdir -p "$work"
+  cp "$data"/* "$work/"
+  (cd "$work" && exec "$@" "$viewer" --window --scale 1 --no-sound >"$scratch/out.log" 2>&1 </dev/null) &
+  viewer_pid=$!
+  window=""
+  for _ in $(seq 200); do
+    window="$(xdotool search --name '^VeskViewer$' 2>/dev/null | head -1)" && [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "in '$folder': no window appeared ($(cat "$scratch/out.log"))"
+  # Under Wine the window is black for a while before its first frame shows.
+  wrong=""
+  for _ in $(seq 300); do
+    import -window root -crop "$(xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2}
+      /Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {y = $4} END {print w "x" h "+" x "+" y}')" \
+      -depth 8 "$scratch/shot.png" 2>/dev/null || true
+    [ "$(identify -format %k "$scratch/shot.png" 2>/dev/null)" -gt 1 ] 2>/dev/null && break
+    sleep 0.1
+  done
+  [ "$(identify -format %wx%h "$scratch/shot.png")" = 320x240 ] || fail "in '$folder': the window is not 320x240"
+  wrong="$(differing "$reference" "$scratch/shot.png")"
+  [ "$wrong" = 0 ] || fail "in '$folder': the window's first frame is another ($wrong pixels differ)"
+  xdotool windowfocus --sync "$window" key F12
+  shot=""
+  for _ in $(seq 100); do
+    shot="$(ls "$work"/veskviewer-*.png 2>/dev/null | head -1)" && [ -n "$shot" ] && break
+    sleep 0.1
+  done
+  [ -n "$shot" ] || fail "in '$folder': F12 wrote no PNG into the working folder ($(cat "$scratch/out.log"))"
+  sleep 0.5
+  wrong="$(differing "$reference" "$shot")"
+  [ "$wrong" = 0 ] || fail "in '$folder': F12's PNG is another frame ($wrong pixels differ)"
+  xdotool windowfocus --sync "$window" key Escape
+  status=0
+  wait "$viewer_pid" || status=$?
+  viewer_pid=0
+  [ "$status" -eq 0 ] || fail "in '$folder': Escape ended the viewer with status $status ($(cat "$scratch/out.log"))"
+done
+echo "viewer_window: first frame, F12 and Escape as on Linux, in a plain and a non-ASCII folder"
