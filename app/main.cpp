@@ -59,9 +59,6 @@ void writeScreenshot(const platform::FrameView& frame, const fs::path& startFold
     std::fprintf(stderr, "veskviewer: no folder to write the screenshot into\n");
 }
 
-// SIGHUP, the terminal closed, ends the show as SIGTERM does.
-void endAsTerminated(int) { std::raise(SIGTERM); }
-
 // The keys, as F1 or H shows them over the frame; empty when the font cannot be read.
 platform::SdlBackend::Picture helpPicture()
 {
@@ -152,7 +149,8 @@ int main(int argc, char** argv)
     if (windowAsked && fullScreenAsked)
         return usageError(line, "--window and --full-screen exclude each other");
 #ifdef SIGHUP
-    std::signal(SIGHUP, endAsTerminated);
+    // The terminal closed ends the show as SIGTERM does.
+    std::signal(SIGHUP, [](int) { std::raise(SIGTERM); });
 #endif
 
     const std::string folder = findDataFolder("veskviewer", dataFolder);

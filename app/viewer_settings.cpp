@@ -129,13 +129,13 @@ ViewerSettings readViewerSettings(const fs::path& path)
         else if (!known->read(trimmed(text.substr(equals + 1)), settings))
             problem = "bad value for " + key;
         if (!problem.empty()) {
-            std::fprintf(stderr, "veskviewer: %s, line %d: %s; the file is ignored\n", path.c_str(), number,
+            std::fprintf(stderr, "veskviewer: %s, line %d: %s; the file is ignored\n", path.string().c_str(), number,
                          problem.c_str());
             return {};
         }
     }
     if (file.bad()) {
-        std::fprintf(stderr, "veskviewer: %s cannot be read; the file is ignored\n", path.c_str());
+        std::fprintf(stderr, "veskviewer: %s cannot be read; the file is ignored\n", path.string().c_str());
         return {};
     }
     return settings;
@@ -154,7 +154,7 @@ bool writeViewerSettings(const fs::path& path, const ViewerSettings& settings)
     const fs::path part = path.string() + ".part";
     std::error_code problem;
     fs::create_directories(path.parent_path(), problem);
-    if (!problem && !writeFile(part, std::vector<uint8_t>(text.begin(), text.end())))
+    if (!problem && !writeFile(part.string(), std::vector<uint8_t>(text.begin(), text.end())))
         problem = std::error_code(errno, std::generic_category());
     if (!problem)
         fs::rename(part, path, problem);
@@ -164,7 +164,7 @@ bool writeViewerSettings(const fs::path& path, const ViewerSettings& settings)
         std::fprintf(stderr,
                      "veskviewer: the window's size and mode cannot be remembered in %s (%s): make that folder "
                      "writable, or set XDG_CONFIG_HOME to one that is\n",
-                     path.c_str(), problem.message().c_str());
+                     path.string().c_str(), problem.message().c_str());
         return false;
     }
     return true;

@@ -103,7 +103,7 @@ void reportUnplayable(const char* path, const std::string& reason)
     std::error_code problem;
     const std::filesystem::path where = std::filesystem::absolute(path, problem);
     std::fprintf(stderr, "%s: cannot be played (%s); the show goes on without sound\n",
-                 problem ? path : where.c_str(), reason.c_str());
+                 problem ? path : where.string().c_str(), reason.c_str());
 }
 
 HMUSIC BASS_MusicLoad(BOOL fromMemory, const void* file, DWORD, DWORD, DWORD)
