@@ -103,15 +103,27 @@ public:
         server = 0;
     }
     bool ready() const { return runCommand("DISPLAY=" + display + " xdpyinfo >/dev/null") == 0; }
+    // The show window's id as it is now; empty when there is none. xdotool's errors share the
+    // output (a window that went away while it looked, on a busy server): only a line of
+    // digits is an id.
+    std::string findShowWindow() const
+    {
+        std::istringstream lines(run("xdotool search --name '^VeskViewer$'"));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+                return line;
+        return {};
+    }
     // The show window's id, waited for up to five seconds; empty when it never appears.
     std::string showWindow() const
     {
         std::string window;
         for (int i = 0; i < 100 && window.empty(); ++i) {
-            window = run("xdotool search --name '^VeskViewer$'");
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            window = findShowWindow();
+            if (window.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        return window.substr(0, window.find('\n'));
+        return window;
     }
     Geometry geometry(const std::string& window) const
     {
@@ -406,7 +418,7 @@ int playAndEscape(const Xvfb& x, const std::string& environment, const std::stri
         int status = 0;
         if (waitpid(viewer, &status, WNOHANG) == viewer)
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        window = x.run("xdotool search --name '^VeskViewer$'");
+        window = x.findShowWindow();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
