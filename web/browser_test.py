@@ -117,6 +117,21 @@ def shows_frame(checks, browser, expected, what):
                   "%d pixels differ, first %s" % (len(differing), differing[:4]))
 
 
+def settles_on_frame(checks, browser, expected, what, seconds=30):
+    """As shows_frame, where the page may first play an earlier set of the files given: the
+    canvas comes to show the frame within the time given."""
+    deadline = time.monotonic() + seconds
+    differing = None
+    while time.monotonic() < deadline:
+        if browser.evaluate("veskViewer.state === 'playing' && veskViewer.page.frames >= 60"):
+            differing = differing_pixels(canvas_frame(browser), expected)
+            if not differing:
+                break
+        time.sleep(0.2)
+    checks.expect(differing == [], what + ": the canvas comes to equal vesk-capture's frame at 1.0 s",
+                  "no frame" if differing is None else "%d pixels differ, first %s" % (len(differing), differing[:4]))
+
+
 def files_in(folder):
     return sorted(glob.glob(os.path.join(os.path.abspath(folder), "*")))
 
@@ -315,7 +330,8 @@ def quick_drops(checks, browser, args, title, other_data, other):
             drop(browser, title[0], title[1], files_in(folder))
 
     checks.expect(restarts(browser, three_drops), "three quick drops start the show")
-    shows_frame(checks, browser, third, "the last of three quick drops")
+    # Each drop is read in turn, so the show may start on an earlier one before the last is in.
+    settles_on_frame(checks, browser, third, "the last of three quick drops")
     time.sleep(1)
     checks.expect(browser.evaluate("veskViewer.state") == "playing", "the last drop keeps playing",
                   browser.evaluate("veskViewer.state"))
