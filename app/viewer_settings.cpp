@@ -22,12 +22,21 @@ struct SettingKey {
     std::function<std::optional<std::string>(const ViewerSettings& settings)> write;
 };
 
-bool readYesNo(const std::string& value, std::optional<bool>& field)
+// A setting of yes or no, kept in `field`.
+SettingKey yesNoKey(const char* key, std::optional<bool> ViewerSettings::*field)
 {
-    if (value != "yes" && value != "no")
-        return false;
-    field = value == "yes";
-    return true;
+    return {key,
+            [field](const std::string& value, ViewerSettings& settings) {
+                if (value != "yes" && value != "no")
+                    return false;
+                settings.*field = value == "yes";
+                return true;
+            },
+            [field](const ViewerSettings& settings) -> std::optional<std::string> {
+                if (!(settings.*field))
+                    return std::nullopt;
+                return *(settings.*field) ? "yes" : "no";
+            }};
 }
 
 // Window sides the viewer accepts: at least one frame, at most any screen's.
@@ -53,13 +62,7 @@ const std::vector<SettingKey>& keys()
                  return std::nullopt;
              return std::to_string(*settings.windowWidth) + "x" + std::to_string(*settings.windowHeight);
          }},
-        {"full-screen",
-         [](const std::string& value, ViewerSettings& settings) { return readYesNo(value, settings.fullScreen); },
-         [](const ViewerSettings& settings) -> std::optional<std::string> {
-             if (!settings.fullScreen)
-                 return std::nullopt;
-             return *settings.fullScreen ? "yes" : "no";
-         }},
+        yesNoKey("full-screen", &ViewerSettings::fullScreen),
         {"volume",
          [](const std::string& value, ViewerSettings& settings) {
              int volume = 0;
@@ -73,13 +76,7 @@ const std::vector<SettingKey>& keys()
                  return std::nullopt;
              return std::to_string(*settings.volume);
          }},
-        {"muted",
-         [](const std::string& value, ViewerSettings& settings) { return readYesNo(value, settings.muted); },
-         [](const ViewerSettings& settings) -> std::optional<std::string> {
-             if (!settings.muted)
-                 return std::nullopt;
-             return *settings.muted ? "yes" : "no";
-         }},
+        yesNoKey("muted", &ViewerSettings::muted),
     };
     return table;
 }

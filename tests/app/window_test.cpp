@@ -103,12 +103,12 @@ public:
         server = 0;
     }
     bool ready() const { return runCommand("DISPLAY=" + display + " xdpyinfo >/dev/null") == 0; }
-    // The show window's id as it is now; empty when there is none. xdotool's errors share the
-    // output (a window that went away while it looked, on a busy server): only a line of
-    // digits is an id.
-    std::string findShowWindow() const
+    // The id of the window named `name` as it is now; empty when there is none. xdotool's
+    // errors share the output (a window that went away while it looked, on a busy server):
+    // only a line of digits is an id.
+    std::string findWindow(const std::string& name = "VeskViewer") const
     {
-        std::istringstream lines(run("xdotool search --name '^VeskViewer$'"));
+        std::istringstream lines(run("xdotool search --name '^" + name + "$'"));
         for (std::string line; std::getline(lines, line);)
             if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
                 return line;
@@ -119,7 +119,7 @@ public:
     {
         std::string window;
         for (int i = 0; i < 100 && window.empty(); ++i) {
-            window = findShowWindow();
+            window = findWindow();
             if (window.empty())
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -418,7 +418,7 @@ int playAndEscape(const Xvfb& x, const std::string& environment, const std::stri
         int status = 0;
         if (waitpid(viewer, &status, WNOHANG) == viewer)
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        window = x.findShowWindow();
+        window = x.findWindow();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -602,10 +602,10 @@ static int playWhileFocusMovesAndWindowHides(const Xvfb& x)
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         const pid_t other = startCommand("env DISPLAY=" + x.display + " xmessage -geometry +0+0 other");
         for (int i = 0; i < 200 && otherWindow.empty(); ++i) {
-            otherWindow = x.run("xdotool search --name '^xmessage$'");
+            otherWindow = x.findWindow("xmessage");
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        x.run("xdotool windowfocus --sync " + otherWindow.substr(0, otherWindow.find('\n')));
+        x.run("xdotool windowfocus --sync " + otherWindow);
         int before = backend.presents;
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         unfocused = backend.presents - before;
