@@ -7,11 +7,11 @@
 #include "app/viewer_settings.h"
 #include "platform/backends/window/sdl_backend.h"
 #include "platform/user_folders.h"
-#include "tools/common/command_line.h"
-#include "tools/common/files.h"
-#include "tools/common/png_writer.h"
-#include "tools/common/text.h"
-#include "tools/makedata/data_folder.h"
+#include "common/command_line.h"
+#include "common/files.h"
+#include "common/png_writer.h"
+#include "common/text.h"
+#include "common/data_folder.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "app/viewer_settings.h"
 #include "platform/user_folders.h"
 
-#include "tools/common/command_line.h"
-#include "tools/common/files.h"
+#include "common/command_line.h"
+#include "common/files.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "assets/texture.h"
 #include "platform/pixel_layout.h"
 #include "tests/support/show_harness.h"
-#include "tools/common/jpeg_codec.h"
+#include "common/jpeg_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "tests/support/show_harness.h"
 
 #include "tests/support/processes.h"
-#include "tools/common/files.h"
+#include "common/files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

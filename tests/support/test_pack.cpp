@@ -1,8 +1,8 @@
 #include "tests/support/test_pack.h"
 
 #include "assets/datapack.h"
-#include "tools/common/files.h"
-#include "tools/common/jpeg_codec.h"
+#include "common/files.h"
+#include "common/jpeg_codec.h"
 
 #include <algorithm>
 #include <cstdio>

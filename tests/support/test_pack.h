@@ -1,8 +1,8 @@
 // Small packs for tests: entries written at their built-in directory offsets.
 #pragma once
 
-#include "tools/common/jpeg_codec.h"
-#include "tools/common/pack_writer.h"
+#include "common/jpeg_codec.h"
+#include "common/pack_writer.h"
 
 #include <cstdint>
 #include <string>

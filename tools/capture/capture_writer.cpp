@@ -1,9 +1,9 @@
 #include "tools/capture/capture_writer.h"
 
 #include "tools/capture/scaled_frame.h"
-#include "tools/common/command_line.h"
-#include "tools/common/files.h"
-#include "tools/common/png_writer.h"
+#include "common/command_line.h"
+#include "common/files.h"
+#include "common/png_writer.h"
 
 #include <algorithm>
 #include <bit>

@@ -3,8 +3,8 @@
 // of any length holds no more than one row in memory.
 #pragma once
 
-#include "tools/common/png_writer.h"
-#include "tools/common/text.h"
+#include "common/png_writer.h"
+#include "common/text.h"
 
 #include <cstdint>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "platform/stop_requests.h"
 #include "segments/show_random.h"
 #include "tools/capture/capture_writer.h"
-#include "tools/makedata/data_folder.h"
+#include "common/data_folder.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,8 +1,8 @@
 #include "tools/capture/video_encoder.h"
 
 #include "tools/capture/scaled_frame.h"
-#include "tools/common/files.h"
-#include "tools/common/png_writer.h"
+#include "common/files.h"
+#include "common/png_writer.h"
 
 #include <algorithm>
 #include <bit>

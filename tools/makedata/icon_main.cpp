@@ -1,7 +1,7 @@
 // vesk-icon FILE.png SIZE: the viewer's icon, made at build time from the stand-in test card:
 // its centre square, area-averaged to SIZE x SIZE pixels.
-#include "tools/common/png_writer.h"
-#include "tools/makedata/pictures.h"
+#include "common/png_writer.h"
+#include "standin/pictures.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // vesk-makedata [--sheet FILE.png] [--title TEXT] DIR: writes the stand-in show data into DIR.
-#include "tools/common/command_line.h"
-#include "tools/makedata/dataset.h"
+#include "common/command_line.h"
+#include "standin/dataset.h"
 
 #include <cstdio>
 #include <exception>

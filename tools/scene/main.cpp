@@ -1,7 +1,7 @@
 // vesk-scene: loads a 3DS scene (a loose file, or a pack entry as the show loads it),
 // poses it at the frames asked for, and prints everything as one JSON document.
 #include "scene3ds/load.h"
-#include "tools/common/command_line.h"
+#include "common/command_line.h"
 #include "tools/scene/json_writer.h"
 
 #include <cstdio>

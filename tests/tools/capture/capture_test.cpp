@@ -7,7 +7,7 @@
 #include "tests/support/show_harness.h"
 #include "tests/support/test_pack.h"
 #include "tools/capture/capture_writer.h"
-#include "tools/common/png_writer.h"
+#include "common/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.hpp>

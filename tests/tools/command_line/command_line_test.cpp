@@ -4,7 +4,7 @@
 #include "assets/datapack.h"
 #include "tests/support/processes.h"
 #include "tests/support/show_harness.h"
-#include "tools/common/files.h"
+#include "common/files.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "assets/datapack.h"
 #include "tests/support/processes.h"
 #include "tests/support/test_pack.h"
-#include "tools/common/files.h"
+#include "common/files.h"
 
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.hpp>

@@ -1,4 +1,4 @@
-#include "tools/common/pack_writer.h"
+#include "common/pack_writer.h"
 
 #include <algorithm>
 #include <limits>

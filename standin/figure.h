@@ -1,7 +1,7 @@
 // The animated sprite: a running tube figure that does a back flip and runs on.
 #pragma once
 
-#include "tools/common/canvas.h"
+#include "common/canvas.h"
 
 inline constexpr int FigureFrameCount = 77;
 inline constexpr int FigureWidth = 200;

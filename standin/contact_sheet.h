@@ -1,7 +1,7 @@
 // One picture showing every picture of the data set, decoded, with its entry name.
 #pragma once
 
-#include "tools/makedata/dataset.h"
+#include "standin/dataset.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "tools/common/canvas.h"
+#include "common/canvas.h"
 
 #include <algorithm>
 #include <cmath>

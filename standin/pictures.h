@@ -1,8 +1,8 @@
 // The show's still pictures, each drawn at the size the show expects.
 #pragma once
 
-#include "tools/common/canvas.h"
-#include "tools/common/text.h"
+#include "common/canvas.h"
+#include "common/text.h"
 
 struct Fonts {
     Font bold {"DejaVuSans-Bold.ttf"};

@@ -1,9 +1,9 @@
-#include "tools/makedata/data_folder.h"
+#include "common/data_folder.h"
 
 #include "assets/datapack.h"
 #include "platform/user_folders.h"
-#include "tools/common/files.h"
-#include "tools/makedata/dataset.h"
+#include "common/files.h"
+#include "standin/dataset.h"
 
 #include <cstdio>
 #include <exception>

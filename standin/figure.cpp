@@ -1,4 +1,4 @@
-#include "tools/makedata/figure.h"
+#include "standin/figure.h"
 
 #include <algorithm>
 #include <cmath>

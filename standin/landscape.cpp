@@ -1,6 +1,6 @@
 // "TUBLOPIC.JPG": a ray-traced evening scene, spheres of chrome and lacquer on a tiled
 // floor under a sunset sky with distant hills.
-#include "tools/makedata/pictures.h"
+#include "standin/pictures.h"
 
 #include <algorithm>
 #include <cmath>

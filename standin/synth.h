@@ -3,7 +3,7 @@
 // sound at their written pitch, C-4 being 261 Hz.
 #pragma once
 
-#include "tools/makedata/xm_writer.h"
+#include "standin/xm_writer.h"
 
 XmSample synthKick();
 XmSample synthSnare();

@@ -1,4 +1,4 @@
-#include "tools/makedata/logo_mesh.h"
+#include "standin/logo_mesh.h"
 
 #include <cmath>
 #include <stdexcept>

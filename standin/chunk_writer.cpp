@@ -1,4 +1,4 @@
-#include "tools/makedata/chunk_writer.h"
+#include "standin/chunk_writer.h"
 
 #include <bit>
 

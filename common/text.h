@@ -1,7 +1,7 @@
 // Text through FreeType with the system's DejaVu fonts.
 #pragma once
 
-#include "tools/common/canvas.h"
+#include "common/canvas.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "tools/common/jpeg_codec.h"
+#include "common/jpeg_codec.h"
 
 #include <cstdio>
 #include <cstdlib>

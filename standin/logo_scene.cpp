@@ -1,7 +1,7 @@
-#include "tools/makedata/logo_scene.h"
+#include "standin/logo_scene.h"
 
-#include "tools/makedata/chunk_writer.h"
-#include "tools/makedata/logo_mesh.h"
+#include "standin/chunk_writer.h"
+#include "standin/logo_mesh.h"
 
 #include <cmath>
 

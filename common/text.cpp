@@ -1,4 +1,4 @@
-#include "tools/common/text.h"
+#include "common/text.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

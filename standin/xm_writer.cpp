@@ -1,4 +1,4 @@
-#include "tools/makedata/xm_writer.h"
+#include "standin/xm_writer.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,13 +1,13 @@
-#include "tools/makedata/dataset.h"
+#include "standin/dataset.h"
 
 #include "assets/datapack.h"
-#include "tools/common/files.h"
-#include "tools/common/jpeg_codec.h"
-#include "tools/makedata/contact_sheet.h"
-#include "tools/makedata/figure.h"
-#include "tools/makedata/logo_scene.h"
-#include "tools/makedata/pictures.h"
-#include "tools/makedata/soundtrack.h"
+#include "common/files.h"
+#include "common/jpeg_codec.h"
+#include "standin/contact_sheet.h"
+#include "standin/figure.h"
+#include "standin/logo_scene.h"
+#include "standin/pictures.h"
+#include "standin/soundtrack.h"
 
 #include <cerrno>
 #include <cstdio>

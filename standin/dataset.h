@@ -2,8 +2,8 @@
 // soundtrack.
 #pragma once
 
-#include "tools/common/pack_writer.h"
-#include "tools/makedata/pictures.h"
+#include "common/pack_writer.h"
+#include "standin/pictures.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "tools/makedata/pictures.h"
+#include "standin/pictures.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tools/common/files.h"
+#include "common/files.h"
 
 #include "assets/datapack.h"
 

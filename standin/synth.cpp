@@ -1,4 +1,4 @@
-#include "tools/makedata/synth.h"
+#include "standin/synth.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "tests/support/test_pack.h"
-#include "tools/common/files.h"
-#include "tools/common/png_writer.h"
+#include "common/files.h"
+#include "common/png_writer.h"
 
 #include <gtest/gtest.h>
 

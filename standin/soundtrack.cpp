@@ -1,7 +1,7 @@
-#include "tools/makedata/soundtrack.h"
+#include "standin/soundtrack.h"
 
-#include "tools/makedata/synth.h"
-#include "tools/makedata/xm_writer.h"
+#include "standin/synth.h"
+#include "standin/xm_writer.h"
 
 #include <algorithm>
 #include <cmath>

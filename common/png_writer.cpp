@@ -1,7 +1,7 @@
-#include "tools/common/png_writer.h"
+#include "common/png_writer.h"
 
 #include "platform/pixel_layout.h"
-#include "tools/common/files.h"
+#include "common/files.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
-#include "tools/makedata/contact_sheet.h"
+#include "standin/contact_sheet.h"
 
 #include "assets/datapack.h"
-#include "tools/common/jpeg_codec.h"
-#include "tools/common/png_writer.h"
-#include "tools/makedata/pictures.h"
+#include "common/jpeg_codec.h"
+#include "common/png_writer.h"
+#include "standin/pictures.h"
 
 #include <algorithm>
 #include <stdexcept>
