@@ -158,7 +158,8 @@ int main(int argc, char** argv)
         return 1;
 
     const std::optional<fs::path> settingsPath = viewerSettingsPath();
-    const ViewerSettings remembered = settingsPath ? readViewerSettings(*settingsPath) : ViewerSettings {};
+    const SettingsFile settingsFile = settingsPath ? readViewerSettings(*settingsPath) : SettingsFile {};
+    const ViewerSettings& remembered = settingsFile.settings;
     options.fullScreen = windowAsked ? false : fullScreenAsked || remembered.fullScreen.value_or(true);
     if (!scaleAsked && remembered.windowWidth && remembered.windowHeight) {
         options.windowWidth = *remembered.windowWidth;
@@ -189,7 +190,7 @@ int main(int argc, char** argv)
     kept.fullScreen = window.fullScreen;
     kept.volume = gShowSettings.volume;
     kept.muted = gShowSettings.muted;
-    if (settingsPath && !(kept == remembered) && !writeViewerSettings(*settingsPath, kept))
+    if (settingsPath && !writeViewerSettings(settingsFile, kept))
         return 1;
     return status;
 }

@@ -549,7 +549,7 @@ TEST_F(WindowOnTestCard, AResizedWindowScalesTheFrameByTheLargestWholeFactorAndI
         EXPECT_EQ(shot.substr((static_cast<size_t>(top) * 1024 + left) * 3, 3), std::string(3, '\0')) << left << "," << top;
     escapeEndsTheShow();
     EXPECT_EQ(readFile("config/veskviewer/veskviewer.conf"),
-              "# What veskviewer remembers; rewritten when the show ends. See veskviewer(1).\n"
+              "# What veskviewer remembers when the show ends. See veskviewer(1).\n"
               "window-size = 800x700\nfull-screen = no\nvolume = 100\nmuted = no\n");
 
     // Started again without options: the window as it was left, which the file, unchanged,
