@@ -114,7 +114,7 @@ int main(int argc, char** argv)
              }},
             {"--window", "", "start in a window instead of full screen", storeFlag(windowAsked)},
             {"--full-screen", "", "start full screen, whatever was remembered", storeFlag(fullScreenAsked)},
-            {"--scale", "N", "the window's size in frames of 320x240, 1 to 8 (default 3, or the last size)",
+            {"--scale", "N", "the window's size in frames of 320x240, 1 to 8, fitted to the screen (default 3, or the last size)",
              [&](const std::string& value) {
                  scaleAsked = true;
                  return parseNumber(value, options.scale) && options.scale >= 1 && options.scale <= 8;
