@@ -108,10 +108,7 @@ int main(int argc, char** argv)
         "(~/.config/veskviewer/veskviewer.conf); the options here win over it.",
         {
             {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR",
-             [&](const std::string& value) {
-                 dataFolder = value;
-                 return !value.empty();
-             }},
+             storeFolder(dataFolder)},
             {"--window", "", "start in a window instead of full screen", storeFlag(windowAsked)},
             {"--full-screen", "", "start full screen, whatever was remembered", storeFlag(fullScreenAsked)},
             {"--scale", "N", "the window's size in frames of 320x240, 1 to 8, fitted to the screen (default 3, or the last size)",
@@ -121,10 +118,10 @@ int main(int argc, char** argv)
              }},
             {"--format", "565|555", "the screen format the platform offers (default 565)",
              [&](const std::string& value) { return parseScreenFormat(value, options.format); }},
-            {"--start", "S", "start at show time S, as a run from the start has the show there (default 0)",
+            {"--start", "S", "start at show time S, 0 to 86400, as a run from the start has the show there (default 0)",
              [&](const std::string& value) {
                  float seconds = 0.0f;
-                 if (!parseNumber(value, seconds) || seconds < 0.0f)
+                 if (!parseNumber(value, seconds) || seconds < 0.0f || seconds > maxShowSeconds)
                      return false;
                  gShowSettings.startFrame = firstFrameAtSeconds(seconds, gShowSettings.framesPerSecond);
                  return true;
