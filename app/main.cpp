@@ -18,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -88,6 +89,30 @@ platform::SdlBackend::Picture helpPicture()
         std::fprintf(stderr, "veskviewer: no list of keys: %s\n", e.what());
     }
     return picture;
+}
+
+// A line of text as the window lays it over the frame: white on dark grey. The font is read
+// once, at the first line; empty when it cannot be.
+platform::SdlBackend::Picture textPicture(const std::string& text)
+{
+    static std::unique_ptr<Font> font;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        try {
+            font = std::make_unique<Font>("DejaVuSans.ttf");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "veskviewer: no text over the frame: %s\n", e.what());
+        }
+    }
+    if (!font)
+        return {};
+    constexpr int margin = 10, height = 36;
+    const TextStyle style {.size = 16, .colour = White};
+    const int width = static_cast<int>(font->width(text, style)) + margin * 2;
+    Canvas canvas(width, height, rgb(0x202020));
+    font->draw(canvas, text, margin, 24, style);
+    return {canvas.toSamples(3), width, height};
 }
 
 }  // namespace
@@ -177,6 +202,7 @@ int main(int argc, char** argv)
     platform::SdlBackend backend(options);
     backend.onScreenshot = [&](const platform::FrameView& frame) { writeScreenshot(frame, startFolder); };
     backend.help = helpPicture();
+    backend.drawText = textPicture;
     platform::setBackend(&backend);
     const int status = showMain(nullptr, nullptr, nullptr, 0);
 

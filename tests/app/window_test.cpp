@@ -571,6 +571,34 @@ TEST_F(WindowOnTestCard, AResizedWindowScalesTheFrameByTheLargestWholeFactorAndI
     EXPECT_EQ(readFile("viewer.log"), "");
 }
 
+// A start a day into the show takes a long catch-up: a line under the frame says so, and
+// Escape ends it, and the show, at once.
+TEST_F(WindowOnTestCard, ALongCatchUpShowsItsProgressAndEndsOnEscape)
+{
+    ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", "--start 86400"));
+    // Light text in the band the line takes at the foot of the 1024x768 screen.
+    const auto lineShown = [&] {
+        x.run("import -window root -depth 8 rgb:shot.rgb");
+        const std::string shot = readFile("shot.rgb");
+        if (shot.size() != 1024u * 768u * 3u)
+            return false;
+        for (size_t y = 716; y < 752; ++y)
+            for (size_t at = y * 1024 * 3; at < (y + 1) * 1024 * 3; ++at)
+                if (static_cast<uint8_t>(shot[at]) > 0xC0)
+                    return true;
+        return false;
+    };
+    bool shown = false;
+    for (int i = 0; i < 50 && !shown; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        shown = lineShown();
+    }
+    EXPECT_TRUE(shown) << "no progress line";
+    x.run("xdotool search --name '^VeskViewer$' windowfocus --sync key Escape");
+    // The whole catch-up takes minutes.
+    EXPECT_EQ(waitForExit(viewer, 10.0), 0) << readFile("viewer.log");
+}
+
 // A window larger than the screen, remembered or asked for, opens fitted to it, and the
 // fitted size is what is remembered.
 TEST_F(WindowOnTestCard, AWindowLargerThanTheScreenOpensFittedToIt)

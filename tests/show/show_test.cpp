@@ -502,3 +502,69 @@ TEST(ShowClock, TheKeysPauseStepAndSetTheShowTime)
     EXPECT_EQ(show.run(), 0);
     EXPECT_EQ(stage, actions.size() + 2);
 }
+
+// A catch-up to a day into the show, as --start 86400 asks, gives way at once to Escape and to
+// the window's close (what the window backend posts for it): the show ends long before the
+// time it was going to, with status 0 and no frame.
+TEST(ShowClock, ALongCatchUpEndsOnEscapeOrTheWindowsClose)
+{
+    ScratchDirectory folder(currentTestName());
+    writeShowData(".");
+    const uint64_t day = firstFrameAtSeconds(maxShowSeconds, 60);
+    for (const auto& [name, end] : {std::pair<const char*, std::function<void()>> {"Escape", [] {
+                                        platform::postWindowMessage(WM_CHAR, 27, 0);
+                                    }},
+                                    {"the close", [] { platform::postWindowMessage(WM_CLOSE, 0, 0); }}}) {
+        SCOPED_TRACE(name);
+        gShowSettings.startFrame = day;
+        platform::HeadlessOptions options;
+        options.firstFrame = day;
+        ShowRun show(options);
+        show.escapeAt = 1.0e6f;
+        float reached = 0.0f;
+        bool ended = false;
+        show.onPoll = [&] {
+            if (!gDisplay)
+                return;
+            reached = std::max(reached, gDisplay->seconds);
+            // Well into the catch-up, which sets the time of each frame it passes.
+            if (!ended && gDisplay->seconds > 5.0f) {
+                ended = true;
+                end();
+            }
+        };
+        EXPECT_EQ(show.run(), 0);
+        gShowSettings.startFrame = 0;
+        EXPECT_TRUE(ended);
+        EXPECT_LT(reached, 60.0f) << "the catch-up went on";
+        EXPECT_TRUE(show.seconds.empty());
+    }
+}
+
+// Times asked for in a burst are worked out once, the last of them: a hundred Right presses
+// at once bring the show 500 s on in a single catch-up, and the next frame is there.
+TEST(ShowClock, ABurstOfSeeksLandsOnTheLastTimeAskedFor)
+{
+    ScratchDirectory folder(currentTestName());
+    writeShowData(".");
+    ShowRun show;
+    show.escapeAt = 1.0e6f;
+    size_t framesBefore = 0;
+    uint32_t asked = 0;
+    bool pressed = false;
+    show.onPoll = [&] {
+        if (!pressed && show.seconds.size() >= 30) {
+            pressed = true;
+            framesBefore = show.seconds.size();
+            asked = shownTime() + 100 * 5000;
+            for (int i = 0; i < 100; ++i)
+                platform::postWindowMessage(WM_KEYDOWN, VK_RIGHT, 0);
+        } else if (pressed && !show.escaped && show.seconds.size() > framesBefore) {
+            show.escaped = true;
+            show.backend.pressKey(27);
+        }
+    };
+    EXPECT_EQ(show.run(), 0);
+    ASSERT_EQ(show.seconds.size(), framesBefore + 1);
+    EXPECT_EQ(show.seconds.back(), showSeconds(frameMilliseconds(firstFrameAt(asked, 60), 60)));
+}

@@ -194,6 +194,9 @@ void SdlBackend::closeScreen()
     if (helpTexture)
         SDL_DestroyTexture(helpTexture);
     helpTexture = nullptr;
+    if (statusTexture)
+        SDL_DestroyTexture(statusTexture);
+    statusTexture = nullptr;
     if (texture)
         SDL_DestroyTexture(texture);
     if (renderer)
@@ -227,6 +230,9 @@ void SdlBackend::present(const FrameView& frame)
     }
     SDL_UnlockTexture(texture);
     presented = frame;
+    if (statusTexture)
+        SDL_DestroyTexture(statusTexture);
+    statusTexture = nullptr;
     drawWindow();
     ++presents;
     framePending = true;
@@ -243,10 +249,16 @@ void SdlBackend::drawWindow()
                            frameWidth * scale, frameHeight * scale};
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, &target);
+    // Before the first frame the texture holds nothing yet: the window stays black.
+    if (presented.pixels)
+        SDL_RenderCopy(renderer, texture, nullptr, &target);
     if (helpShown && helpTexture) {
         const SDL_Rect place {(outputWidth - help.width) / 2, (outputHeight - help.height) / 2, help.width, help.height};
         SDL_RenderCopy(renderer, helpTexture, nullptr, &place);
+    }
+    if (statusTexture) {
+        const SDL_Rect place {(outputWidth - statusWidth) / 2, outputHeight - statusHeight - 16, statusWidth, statusHeight};
+        SDL_RenderCopy(renderer, statusTexture, nullptr, &place);
     }
     SDL_RenderPresent(renderer);
 }
@@ -264,6 +276,26 @@ void SdlBackend::toggleHelp()
     // A paused show presents nothing: the window is drawn again here.
     if (presented.pixels)
         drawWindow();
+}
+
+void SdlBackend::showStatus(const std::string& line)
+{
+    if (!renderer || !drawText)
+        return;
+    const Picture picture = drawText(line);
+    if (picture.rgb.empty())
+        return;
+    if (statusTexture)
+        SDL_DestroyTexture(statusTexture);
+    statusTexture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC, picture.width, picture.height);
+    if (statusTexture && SDL_UpdateTexture(statusTexture, nullptr, picture.rgb.data(), picture.width * 3) != 0) {
+        SDL_DestroyTexture(statusTexture);
+        statusTexture = nullptr;
+    }
+    statusWidth = picture.width;
+    statusHeight = picture.height;
+    drawWindow();
 }
 
 DWORD SdlBackend::tickCount()
