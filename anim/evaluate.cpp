@@ -2,6 +2,8 @@
 // the hierarchy, the first camera's view rebuilt. Nothing here allocates.
 #include "scene3ds/scene.h"
 
+#include "maths/maths.h"
+
 #include <cmath>
 
 namespace {
@@ -178,12 +180,12 @@ void Camera::updateViewMatrix()
     const Vector3 d = difference(target, position);
     const float length = std::sqrt(lengthSquared(d));
     // A camera on its own target has no direction: it then looks level, not at NaN.
-    const float pitch = length == 0.0f ? 0.0f : std::asin(d.y / length);
-    const float yaw = -std::atan2(d.x, d.z);
+    const float pitch = length == 0.0f ? 0.0f : maths::asin(d.y / length);
+    const float yaw = -maths::atan2(d.x, d.z);
     const float bank = -roll;
-    const float sp = std::sin(pitch), cp = std::cos(pitch);
-    const float sy = std::sin(yaw), cy = std::cos(yaw);
-    const float sb = std::sin(bank), cb = std::cos(bank);
+    const float sp = maths::sin(pitch), cp = maths::cos(pitch);
+    const float sy = maths::sin(yaw), cy = maths::cos(yaw);
+    const float sb = maths::sin(bank), cb = maths::cos(bank);
     float (&m)[4][4] = viewMatrix.m;
     m[0][0] = sb * sp * sy + cb * cy;
     m[0][1] = cb * sp * sy - cy * sb;

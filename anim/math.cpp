@@ -1,5 +1,7 @@
 #include "anim/math.h"
 
+#include "maths/maths.h"
+
 #include <cmath>
 
 namespace {
@@ -52,14 +54,14 @@ void quatNormalizedConjugate(Quat& q)
 Quat quatExp(Quat v)
 {
     const float a = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    const float m = a > 0.0f ? std::sin(a) / a : 1.0f;
-    return {std::cos(a), v.x * m, v.y * m, v.z * m};
+    const float m = a > 0.0f ? maths::sin(a) / a : 1.0f;
+    return {maths::cos(a), v.x * m, v.y * m, v.z * m};
 }
 
 Quat quatLog(Quat q)
 {
     const float s =
-        q.w != 0.0f ? std::atan(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z) / q.w) : HALF_PI;
+        q.w != 0.0f ? maths::atan(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z) / q.w) : HALF_PI;
     return {0.0f, q.x * s, q.y * s, q.z * s};
 }
 
@@ -68,7 +70,7 @@ Quat quatLogDifference(Quat p, Quat q)
     const Quat d = quatMultiply(quatInverse(p), q);
     const float a = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     const float c = quatCosAngle(p, q);
-    float s = c != 0.0f ? std::atan(a / c) : HALF_PI;
+    float s = c != 0.0f ? maths::atan(a / c) : HALF_PI;
     if (a != 0.0f)
         s /= a;
     return {0.0f, d.x * s, d.y * s, d.z * s};
@@ -90,8 +92,8 @@ Matrix4 quatToMatrix(Quat q)
 
 Quat quatFromAxisAngle(float x, float y, float z, float angle)
 {
-    const float s = std::sin(angle / 2.0f);
-    return {std::cos(angle / 2.0f), x * s, y * s, z * s};
+    const float s = maths::sin(angle / 2.0f);
+    return {maths::cos(angle / 2.0f), x * s, y * s, z * s};
 }
 
 Quat quatSlerpSpin(Quat p, Quat q, float t, float spin)
@@ -103,11 +105,11 @@ Quat quatSlerpSpin(Quat p, Quat q, float t, float spin)
         k0 = 1.0f - t;
         k1 = t;
     } else {
-        const float theta = std::acos(d);
+        const float theta = maths::acos(d);
         const float phi = theta + spin * PI;
-        const float sinTheta = std::sin(theta);
-        k0 = std::sin(theta - t * phi) / sinTheta;
-        k1 = std::sin(t * phi) / sinTheta;
+        const float sinTheta = maths::sin(theta);
+        k0 = maths::sin(theta - t * phi) / sinTheta;
+        k1 = maths::sin(t * phi) / sinTheta;
     }
     return {k0 * p.w + k1 * q.w, k0 * p.x + k1 * q.x, k0 * p.y + k1 * q.y, k0 * p.z + k1 * q.z};
 }

@@ -1,5 +1,7 @@
 #include "common/canvas.h"
 
+#include "maths/maths.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -57,14 +59,14 @@ float distanceToSegment(Vec2 p, Vec2 a, Vec2 b)
     const float lengthSquared = dx * dx + dy * dy;
     float t = lengthSquared > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared : 0;
     t = clamp01(t);
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+    return maths::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
 }
 
 float distanceToBox(Vec2 p, Vec2 centre, Vec2 halfSize, float cornerRadius)
 {
     const float qx = std::fabs(p.x - centre.x) - halfSize.x + cornerRadius;
     const float qy = std::fabs(p.y - centre.y) - halfSize.y + cornerRadius;
-    const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+    const float outside = maths::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
     return outside + std::min(std::max(qx, qy), 0.0f) - cornerRadius;
 }
 
@@ -130,7 +132,7 @@ void fillCircle(Canvas& canvas, Vec2 centre, float radius, Colour colour, float 
     const Bounds b = boundsOf({{centre.x - radius, centre.y - radius}, {centre.x + radius, centre.y + radius}}, 1);
     paint(canvas, b.x0, b.y0, b.x1, b.y1, [&](Vec2 p, Colour& c) {
         c = colour;
-        return std::hypot(p.x - centre.x, p.y - centre.y) - radius;
+        return maths::hypot(p.x - centre.x, p.y - centre.y) - radius;
     }, opacity);
 }
 

@@ -1,5 +1,6 @@
 #include "display/flash_limit.h"
 
+#include "maths/maths.h"
 #include "platform/pixel_layout.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ struct ChannelLight {
         for (int v = 0; v < levels; ++v) {
             const double c = platform::widenChannel(static_cast<uint32_t>(v), bits) / 255.0;
             linear[static_cast<size_t>(v)] =
-                static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+                static_cast<float>(c <= 0.04045 ? c / 12.92 : maths::pow(static_cast<float>((c + 0.055) / 1.055), 2.4f));
         }
         for (size_t i = 0; i < nearest.size(); ++i) {
             const float wanted = static_cast<float>(i) / static_cast<float>(nearest.size() - 1);

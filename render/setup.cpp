@@ -1,6 +1,7 @@
 #include "render/render.h"
 
 #include "assets/texture.h"
+#include "maths/maths.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -30,9 +31,10 @@ HRESULT makeProjection(Matrix4& matrix, float fov, float aspect, float nearPlane
     if (std::fabs(depth) < bound)
         return E_INVALIDARG;
     const float half = fov / 2.0f;
-    if (std::fabs(std::sin(static_cast<double>(half))) < bound)
+    const float sine = maths::sin(half);
+    if (std::fabs(sine) < bound)
         return E_INVALIDARG;
-    const float h = std::cos(half) / std::sin(half);
+    const float h = maths::cos(half) / sine;
     const float q = farPlane / depth;
     matrix = {};
     matrix.m[0][0] = aspect * h;

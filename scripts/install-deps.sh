@@ -23,7 +23,7 @@ case "${1:-}" in
       "${play[@]}"
       libgtest-dev libgmock-dev libbenchmark-dev
       xvfb xdotool x11-utils imagemagick
-      assimp-utils lib3ds-dev clang
+      assimp-utils lib3ds-dev clang libmpfr-dev
       help2man desktop-file-utils dpkg-dev lintian
       ffmpeg
     )

@@ -1,5 +1,7 @@
 #include "standin/figure.h"
 
+#include "maths/maths.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,13 +45,13 @@ Pose runPose(float phase)
     Pose p;
     for (int i = 0; i < 2; ++i) {
         const float a = 2 * Pi * (phase + 0.5f * static_cast<float>(i));
-        const float s = std::sin(a);
+        const float s = maths::sin(a);
         p.thigh[i] = 0.62f * s;
-        p.knee[i] = 0.3f + 1.3f * std::pow(std::max(0.0f, std::cos(a - 0.4f)), 1.5f);
+        p.knee[i] = 0.3f + 1.3f * maths::pow(std::max(0.0f, maths::cos(a - 0.4f)), 1.5f);
         p.shoulder[i] = -0.7f * s;
         p.elbow[i] = 1.35f + 0.25f * s;
     }
-    p.hipY = 118 - 5 * std::fabs(std::sin(2 * Pi * phase));
+    p.hipY = 118 - 5 * std::fabs(maths::sin(2 * Pi * phase));
     return p;
 }
 
@@ -132,12 +134,12 @@ struct Tube {
 
 Vec2 limb(Vec2 from, float angle, float length)
 {
-    return {from.x + length * std::sin(angle), from.y + length * std::cos(angle)};
+    return {from.x + length * maths::sin(angle), from.y + length * maths::cos(angle)};
 }
 
 Vec2 rotateAbout(Vec2 p, Vec2 centre, float angle)
 {
-    const float c = std::cos(angle), s = std::sin(angle);
+    const float c = maths::cos(angle), s = maths::sin(angle);
     const float x = p.x - centre.x, y = p.y - centre.y;
     return {centre.x + x * c - y * s, centre.y + x * s + y * c};
 }
@@ -163,7 +165,7 @@ void drawTube(Canvas& canvas, const Tube& tube)
         const float nz = std::sqrt(std::max(0.0f, 1 - d * d));
         const float diffuse = std::max(0.0f, nx * lx + ny * ly + nz * lz);
         const float hz = nz * 0.83f + (nx * lx + ny * ly) * 0.55f;
-        const float specular = std::pow(std::max(0.0f, hz), 24.0f);
+        const float specular = maths::pow(std::max(0.0f, hz), 24.0f);
         Colour body = tube.colour * (0.35f + 0.75f * diffuse) + White * (0.8f * specular);
         const float rim = smoothstep(tube.radius - 2.6f, tube.radius - 1.4f, d * tube.radius);
         c = mix(body, Outline, rim);
@@ -178,9 +180,9 @@ Canvas drawFigureFrame(int index)
     Canvas canvas(FigureWidth, FigureHeight, White);
     const Pose pose = poseAt(index);
     const Vec2 hip {100, pose.hipY};
-    const Vec2 neck {hip.x + 34 * std::sin(pose.lean), hip.y - 34 * std::cos(pose.lean)};
-    const Vec2 head {neck.x + 13 * std::sin(pose.lean * 0.6f), neck.y - 13 * std::cos(pose.lean * 0.6f)};
-    const Vec2 shoulder {neck.x - 2 * std::sin(pose.lean), neck.y + 3};
+    const Vec2 neck {hip.x + 34 * maths::sin(pose.lean), hip.y - 34 * maths::cos(pose.lean)};
+    const Vec2 head {neck.x + 13 * maths::sin(pose.lean * 0.6f), neck.y - 13 * maths::cos(pose.lean * 0.6f)};
+    const Vec2 shoulder {neck.x - 2 * maths::sin(pose.lean), neck.y + 3};
 
     const Colour nearLimb = rgb(0xFF7A1A), farLimb = rgb(0xB0461A);
     const Colour torso = rgb(0x1FA6B0), helmet = rgb(0xFFD23F);
@@ -237,7 +239,7 @@ Canvas drawFigureFrame(int index)
     visor.y += drop;
     paint(canvas, static_cast<int>(h.x) - 14, static_cast<int>(h.y) - 14, static_cast<int>(h.x) + 15,
           static_cast<int>(h.y) + 15, [&](Vec2 p, Colour& c) {
-              const float inHead = std::hypot(p.x - h.x, p.y - h.y) - 9.5f;
+              const float inHead = maths::hypot(p.x - h.x, p.y - h.y) - 9.5f;
               const float inVisor = distanceToBox(p, visor, {5, 3}, 2.5f);
               c = mix(rgb(0x2A2F5E), rgb(0x8FE3FF), clamp01((visor.y + 1 - p.y) / 4));
               return std::max(inHead, inVisor);

@@ -2,6 +2,8 @@
 // floor under a sunset sky with distant hills.
 #include "standin/pictures.h"
 
+#include "maths/maths.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -34,7 +36,7 @@ const Sphere Spheres[] {
 };
 
 const V3 SunDirection = normalise({0.42f, 0.16f, 0.88f});
-const float SunElevation = std::asin(SunDirection.y);
+const float SunElevation = maths::asin(SunDirection.y);
 const Colour SunLight = rgb(0xFFD8A8);
 
 constexpr int NoHit = -1, FloorHit = -2;
@@ -85,16 +87,16 @@ std::pair<float, float> hillsAt(float azimuth)
 
 Colour sky(V3 d)
 {
-    const float elevation = std::asin(std::max(-1.0f, std::min(1.0f, d.y)));
-    const float azimuth = std::atan2(d.x, d.z);
+    const float elevation = maths::asin(std::max(-1.0f, std::min(1.0f, d.y)));
+    const float azimuth = maths::atan2(d.x, d.z);
     Colour c = elevation < 0.18f ? mix(rgb(0xFF9A4A), rgb(0xE0457B), elevation / 0.18f)
                                  : mix(rgb(0xE0457B), rgb(0x1C1350), std::min(1.0f, (elevation - 0.18f) / 0.6f));
     // The sun, cut by the thin bands of an evening haze, and its glow.
     const float toSun = dot(d, SunDirection);
-    c = c + rgb(0xFFB060) * (0.7f * std::pow(std::max(0.0f, toSun), 60.0f));
+    c = c + rgb(0xFFB060) * (0.7f * maths::pow(std::max(0.0f, toSun), 60.0f));
     const float sunRadius = 0.075f;
-    const float fromCentre = std::acos(std::min(1.0f, toSun));
-    const float bands = elevation < SunElevation ? std::sin((SunElevation - elevation) * 260) : -1;
+    const float fromCentre = maths::acos(std::min(1.0f, toSun));
+    const float bands = elevation < SunElevation ? maths::sin((SunElevation - elevation) * 260) : -1;
     if (fromCentre < sunRadius && bands < 0.35f)
         c = mix(rgb(0xFFE9A0), rgb(0xFF7A50), clamp01((SunElevation + sunRadius - elevation) / (2 * sunRadius)));
     // Two ranges of hills, the far one hazier.
@@ -124,7 +126,7 @@ Colour shade(V3 origin, V3 direction, int depth)
         Colour c = tile * lit;
         if (depth < 2)
             c = mix(c, shade(p, reflect(direction, {0, 1, 0}), depth + 1), 0.22f);
-        const float fog = 1 - std::exp(-hit.distance * 0.03f);
+        const float fog = 1 - maths::exp(-hit.distance * 0.03f);
         return mix(c, sky({direction.x, 0.02f, direction.z}), fog);
     }
     const Sphere& s = Spheres[hit.what];
@@ -132,7 +134,7 @@ Colour shade(V3 origin, V3 direction, int depth)
     const float diffuse = inShadow(p) ? 0 : std::max(0.0f, dot(n, SunDirection));
     const float hemisphere = 0.35f + 0.25f * n.y;
     const V3 r = reflect(direction, n);
-    const float specular = std::pow(std::max(0.0f, dot(r, SunDirection)), 60.0f);
+    const float specular = maths::pow(std::max(0.0f, dot(r, SunDirection)), 60.0f);
     Colour c = s.colour * (hemisphere + 0.9f * diffuse) * SunLight + rgb(0xFFE0B0) * specular;
     if (depth < 3)
         c = mix(c, shade(p, r, depth + 1) * s.colour, s.mirror);

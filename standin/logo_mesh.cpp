@@ -1,5 +1,7 @@
 #include "standin/logo_mesh.h"
 
+#include "maths/maths.h"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -98,7 +100,7 @@ MeshData buildLogoLetters()
         float run = 0;
         for (size_t i = 0; i < outline.size(); ++i) {
             const P2 p = outline[i], q = outline[(i + 1) % outline.size()];
-            const float length = std::hypot(q.x - p.x, q.z - p.z);
+            const float length = maths::hypot(q.x - p.x, q.z - p.z);
             const float u0 = run / 40, u1 = (run + length) / 40;
             run += length;
             const uint16_t pf = addVertex(mesh, {p.x, front, p.z}, u0, vOf(p.z));
@@ -136,7 +138,7 @@ MeshData buildRing(float inner, float outer, float thickness, int segments)
         const uint16_t first = static_cast<uint16_t>(mesh.vertices.size());
         for (int i = 0; i <= segments; ++i) {
             const float a = 2 * 3.14159265f * static_cast<float>(i) / static_cast<float>(segments);
-            const float c = std::cos(a), s = std::sin(a);
+            const float c = maths::cos(a), s = maths::sin(a);
             const float u = static_cast<float>(i) / static_cast<float>(segments) * 4;
             addVertex(mesh, {band.r0 * c, band.r0 * s, band.z0}, u, 0.1f);
             addVertex(mesh, {band.r1 * c, band.r1 * s, band.z1}, u, 0.35f);

@@ -1,5 +1,7 @@
 #include "standin/pictures.h"
 
+#include "maths/maths.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -29,7 +31,7 @@ Canvas dilate(const Canvas& mask, int radius)
     std::vector<Tap> disc;
     for (int dy = -radius; dy <= radius; ++dy)
         for (int dx = -radius; dx <= radius; ++dx) {
-            const float weight = clamp01(static_cast<float>(radius) + 0.5f - std::hypot(float(dx), float(dy)));
+            const float weight = clamp01(static_cast<float>(radius) + 0.5f - maths::hypot(float(dx), float(dy)));
             if (weight > 0)
                 disc.push_back({dx, dy, weight});
         }
@@ -97,7 +99,7 @@ Canvas drawTestCard(Fonts& fonts, const std::string& title)
         paint(card, 40, static_cast<int>(y0), 280, static_cast<int>(std::ceil(y1)), [&](Vec2 p, Colour& c) {
             c = colourAt(p);
             const float inBand = std::max(y0 - p.y, p.y - y1);
-            return std::max(inBand, std::hypot(p.x - centre.x, p.y - centre.y) - radius);
+            return std::max(inBand, maths::hypot(p.x - centre.x, p.y - centre.y) - radius);
         });
     };
     band(10, 48, [](Vec2) { return rgb(0x101010); });
@@ -115,7 +117,7 @@ Canvas drawTestCard(Fonts& fonts, const std::string& title)
         // Gratings of rising frequency, as on a resolution chart.
         const int section = std::clamp(static_cast<int>((p.x - 52) / 43), 0, 4);
         const float period = 12.0f / static_cast<float>(section + 1);
-        const float v = 0.5f + 0.5f * std::cos(2 * Pi * p.x / period);
+        const float v = 0.5f + 0.5f * maths::cos(2 * Pi * p.x / period);
         return Colour {v, v, v};
     });
     band(166, 196, [](Vec2) { return rgb(0x1C2A78); });
@@ -126,7 +128,7 @@ Canvas drawTestCard(Fonts& fonts, const std::string& title)
     strokeLine(card, {160, 100}, {160, 132}, 1.5f, White);
     paint(card, 40, 0, 280, 240, [&](Vec2 p, Colour& c) {
         c = White;
-        return std::fabs(std::hypot(p.x - centre.x, p.y - centre.y) - radius) - 1.2f;
+        return std::fabs(maths::hypot(p.x - centre.x, p.y - centre.y) - radius) - 1.2f;
     });
 
     fonts.bold.draw(card, title, 160, 41, {28, 1.25f, White, Align::Centre});
@@ -177,13 +179,13 @@ Canvas drawWall(Fonts& fonts)
     fillMask(wall, letters, 0, 0, [](int x, int y) {
         const float t = clamp01((static_cast<float>(y) - 84) / 50);
         const Colour sweep = mix(rgb(0xFF2F8E), rgb(0xFFD84A), t);
-        return mix(sweep, rgb(0x4FE3FF), smoothstep(0.82f, 0.95f, std::sin(x * 0.05f + y * 0.03f) * 0.5f + 0.5f));
+        return mix(sweep, rgb(0x4FE3FF), smoothstep(0.82f, 0.95f, maths::sin(x * 0.05f + y * 0.03f) * 0.5f + 0.5f));
     });
     // A cyan star and an arrow beside the tag.
     std::vector<Vec2> star;
     for (int i = 0; i < 10; ++i) {
         const float a = Pi * static_cast<float>(i) / 5 - Pi / 2, r = (i % 2) ? 7.0f : 17.0f;
-        star.push_back({40 + r * std::cos(a), 70 + r * std::sin(a)});
+        star.push_back({40 + r * maths::cos(a), 70 + r * maths::sin(a)});
     }
     fillPolygon(wall, star, rgb(0x1E0F2E));
     for (Vec2& p : star)
@@ -276,11 +278,11 @@ Canvas drawLogoTexture()
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
             const float v = static_cast<float>(y) / 63;
-            Colour c = v < 0.5f ? mix(rgb(0x16307A), rgb(0xCFEAFF), std::pow(v / 0.5f, 1.4f))
-                                : mix(rgb(0x4A2408), rgb(0xFFD08A), std::pow((v - 0.5f) / 0.5f, 0.7f));
+            Colour c = v < 0.5f ? mix(rgb(0x16307A), rgb(0xCFEAFF), maths::pow(v / 0.5f, 1.4f))
+                                : mix(rgb(0x4A2408), rgb(0xFFD08A), maths::pow((v - 0.5f) / 0.5f, 0.7f));
             if (v >= 0.47f && v < 0.53f)
                 c = rgb(0x2A1A10);
-            const float glint = std::exp(-std::pow((static_cast<float>(x) + static_cast<float>(y) * 0.6f - 40) / 5.0f, 2.0f));
+            const float glint = maths::exp(-maths::pow((static_cast<float>(x) + static_cast<float>(y) * 0.6f - 40) / 5.0f, 2.0f));
             texture.at(x, y) = mix(c, White, 0.55f * glint);
         }
     return texture;
@@ -314,18 +316,18 @@ Canvas drawFilmDirt()
         float angle = random.uniform(0, 2 * Pi);
         const float bend = random.uniform(-0.25f, 0.25f);
         for (int step = 0; step < 14; ++step) {
-            const Vec2 q {p.x + 3 * std::cos(angle), p.y + 3 * std::sin(angle)};
+            const Vec2 q {p.x + 3 * maths::cos(angle), p.y + 3 * maths::sin(angle)};
             strokeLine(dirt, p, q, 0.8f, rgb(0x7A756C), 0.8f);
             p = q;
-            angle += bend + 0.15f * std::sin(static_cast<float>(step));
+            angle += bend + 0.15f * maths::sin(static_cast<float>(step));
         }
     }
     // Vertical scratches running the whole height.
     for (int i = 0; i < 3; ++i) {
         const float x = random.uniform(30, 226), wobble = random.uniform(1, 3);
         for (int y = 0; y < 256; y += 4) {
-            const float x0 = x + wobble * std::sin(static_cast<float>(y) * 0.03f);
-            const float x1 = x + wobble * std::sin(static_cast<float>(y + 4) * 0.03f);
+            const float x0 = x + wobble * maths::sin(static_cast<float>(y) * 0.03f);
+            const float x1 = x + wobble * maths::sin(static_cast<float>(y + 4) * 0.03f);
             strokeLine(dirt, {x0, static_cast<float>(y)}, {x1, static_cast<float>(y + 4)}, 0.7f, rgb(0xC4C0B8), 0.6f);
         }
     }
@@ -338,16 +340,16 @@ Canvas drawFlash()
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x) {
             const float dx = static_cast<float>(x) - 170, dy = static_cast<float>(y) - 110;
-            const float r = std::hypot(dx, dy) / 200;
-            const float angle = std::atan2(dy, dx);
-            const float rays = 0.5f + 0.5f * std::sin(angle * 14) * std::sin(angle * 5 + 1);
-            const float glow = std::exp(-r * r * 3) + 0.25f * rays * std::exp(-r * 1.5f);
+            const float r = maths::hypot(dx, dy) / 200;
+            const float angle = maths::atan2(dy, dx);
+            const float rays = 0.5f + 0.5f * maths::sin(angle * 14) * maths::sin(angle * 5 + 1);
+            const float glow = maths::exp(-r * r * 3) + 0.25f * rays * maths::exp(-r * 1.5f);
             Colour c = mix(rgb(0xFF9A3C), rgb(0xFFF4C8), clamp01(glow));
             // Lens-flare rings along the line through the centre.
             for (float k : {0.45f, 0.8f}) {
                 const float rx = 170 - 130 * k, ry = 110 + 60 * k;
-                const float ring = std::fabs(std::hypot(x - rx, y - ry) - 22 * k) ;
-                c = c + rgb(0x60A0FF) * (0.25f * std::exp(-ring * ring / 6));
+                const float ring = std::fabs(maths::hypot(x - rx, y - ry) - 22 * k) ;
+                c = c + rgb(0x60A0FF) * (0.25f * maths::exp(-ring * ring / 6));
             }
             flash.at(x, y) = mix(c, White, clamp01(1.2f - r * 2.2f));
         }

@@ -1,5 +1,7 @@
 #include "standin/synth.h"
 
+#include "maths/maths.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -22,7 +24,7 @@ struct Wavetable {
             if (w == 0)
                 continue;
             for (int i = 0; i < Size; ++i)
-                cycle[i] += w * std::sin(TwoPi * static_cast<float>(k) * static_cast<float>(i) / Size);
+                cycle[i] += w * maths::sin(TwoPi * static_cast<float>(k) * static_cast<float>(i) / Size);
         }
     }
     // phase in cycles
@@ -70,7 +72,7 @@ struct Noise {
 // Removes what lies below roughly `cutoff` Hz (one pole).
 void highPass(std::vector<float>& s, float cutoff)
 {
-    const float a = std::exp(-TwoPi * cutoff / Rate);
+    const float a = maths::exp(-TwoPi * cutoff / Rate);
     float low = 0;
     for (float& v : s) {
         low = low * a + v * (1 - a);
@@ -80,7 +82,7 @@ void highPass(std::vector<float>& s, float cutoff)
 
 void lowPass(std::vector<float>& s, float cutoff)
 {
-    const float a = std::exp(-TwoPi * cutoff / Rate);
+    const float a = maths::exp(-TwoPi * cutoff / Rate);
     float low = 0;
     for (float& v : s)
         v = low = low * a + v * (1 - a);
@@ -93,7 +95,7 @@ float metal(float t)
 {
     float sum = 0;
     for (float f : {205.3f, 304.4f, 369.6f, 522.7f, 540.0f, 800.0f})
-        sum += std::sin(TwoPi * f * 1.7f * t) > 0 ? 1.0f : -1.0f;
+        sum += maths::sin(TwoPi * f * 1.7f * t) > 0 ? 1.0f : -1.0f;
     return sum / 6;
 }
 
@@ -103,7 +105,7 @@ std::vector<float> cymbal(float seconds, float decay, float metalShare, float cu
     Noise noise;
     for (size_t i = 0; i < s.size(); ++i) {
         const float t = static_cast<float>(i) / Rate;
-        s[i] = (noise.next() * (1 - metalShare) + metal(t) * metalShare) * std::exp(-t * decay);
+        s[i] = (noise.next() * (1 - metalShare) + metal(t) * metalShare) * maths::exp(-t * decay);
     }
     highPass(s, cutoff);
     highPass(s, cutoff);
@@ -120,11 +122,11 @@ XmSample synthKick()
     double phase = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         const float t = static_cast<float>(i) / Rate;
-        const float pitch = 48 + 190 * std::exp(-t * 32);
+        const float pitch = 48 + 190 * maths::exp(-t * 32);
         phase += pitch / Rate;
-        const float body = std::sin(TwoPi * static_cast<float>(phase)) * std::exp(-t * 6.5f);
+        const float body = maths::sin(TwoPi * static_cast<float>(phase)) * maths::exp(-t * 6.5f);
         const float click = (i < 60 ? 1.0f - static_cast<float>(i) / 60 : 0.0f) * 0.6f;
-        s[i] = std::tanh(1.8f * (body + click));
+        s[i] = maths::tanh(1.8f * (body + click));
     }
     return finish("kick", s, 0.98f);
 }
@@ -139,8 +141,8 @@ XmSample synthSnare()
     highPass(rattle, 1200);
     for (size_t i = 0; i < s.size(); ++i) {
         const float t = static_cast<float>(i) / Rate;
-        const float tone = (std::sin(TwoPi * 185 * t) * 0.7f + std::sin(TwoPi * 330 * t) * 0.4f) * std::exp(-t * 28);
-        s[i] = std::tanh(1.5f * (tone + rattle[i] * 0.9f * std::exp(-t * 13)));
+        const float tone = (maths::sin(TwoPi * 185 * t) * 0.7f + maths::sin(TwoPi * 330 * t) * 0.4f) * maths::exp(-t * 28);
+        s[i] = maths::tanh(1.5f * (tone + rattle[i] * 0.9f * maths::exp(-t * 13)));
     }
     return finish("snare", s, 0.95f);
 }
@@ -156,10 +158,10 @@ XmSample synthBass()
     const Wavetable sub(1, [](int) { return 1.0f; });
     const size_t attack = Period * 90;
     std::vector<float> s(attack + Period);
-    const float end = std::exp(-9.0f * static_cast<float>(attack) / Rate);
+    const float end = maths::exp(-9.0f * static_cast<float>(attack) / Rate);
     for (size_t i = 0; i < s.size(); ++i) {
         const float t = static_cast<float>(std::min(i, attack)) / Rate;
-        const float open = std::max(0.0f, (std::exp(-9 * t) - end) / (1 - end));
+        const float open = std::max(0.0f, (maths::exp(-9 * t) - end) / (1 - end));
         const double phase = static_cast<double>(i) / Period;
         s[i] = bright.at(phase) * open + dark.at(phase) * (1 - open) * 0.9f + sub.at(phase) * 0.5f;
     }
@@ -213,7 +215,7 @@ XmSample synthStab()
         const float t = static_cast<float>(i) / Rate;
         const double phase = static_cast<double>(i) / Period;
         s[i] = (saw.at(phase) + saw.at(phase * 1.4983) * 0.8f + saw.at(phase * 2.004) * 0.6f) *
-               std::exp(-t * 5) * std::min(1.0f, t * 400);
+               maths::exp(-t * 5) * std::min(1.0f, t * 400);
     }
     lowPass(s, 3500);
     return finish("stab", s, 0.9f);
