@@ -13,28 +13,47 @@ namespace {
 // The samples go down the pipe as they lie in memory.
 static_assert(std::endian::native == std::endian::little);
 
+// How the frames are stored: as YUV 4:2:0, converted here, or as the RGB pixels themselves.
+struct Encoding {
+    std::vector<std::string> codecs;
+    bool yuv;
+};
+
 struct Container {
     const char* extension;
     const char* format;
-    std::vector<std::string> codecs;
-    std::vector<std::string> losslessCodecs;
+    Encoding encoding;
+    Encoding lossless;
 };
 
 // .mkv is lossless as it stands; .mp4 and .webm play everywhere, smaller, unless asked to
 // keep every pixel.
 const Container containers[] = {
-    {".mkv", "matroska", {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-c:a", "flac"}, {}},
+    {".mkv", "matroska", {{"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-c:a", "flac"}, false}, {{}, false}},
     {".mp4", "mp4",
-     {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
-      "-movflags", "+faststart"},
-     {"-c:v", "libx264rgb", "-preset", "medium", "-qp", "0", "-pix_fmt", "rgb24", "-c:a", "aac", "-b:a", "192k",
-      "-movflags", "+faststart"}},
+     {{"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
+       "-movflags", "+faststart"},
+      true},
+     {{"-c:v", "libx264rgb", "-preset", "medium", "-qp", "0", "-pix_fmt", "rgb24", "-c:a", "aac", "-b:a", "192k",
+       "-movflags", "+faststart"},
+      false}},
     {".webm", "webm",
-     {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1",
-      "-pix_fmt", "yuv420p", "-c:a", "libopus", "-b:a", "160k"},
-     {"-c:v", "libvpx-vp9", "-lossless", "1", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1", "-pix_fmt",
-      "gbrp", "-c:a", "libopus", "-b:a", "160k"}},
+     {{"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1",
+       "-pix_fmt", "yuv420p", "-c:a", "libopus", "-b:a", "160k"},
+      true},
+     {{"-c:v", "libvpx-vp9", "-lossless", "1", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1", "-pix_fmt",
+       "gbrp", "-c:a", "libopus", "-b:a", "160k"},
+      false}},
 };
+
+// The show's pixels have the sRGB primaries, which BT.709 shares, and players take HD-sized
+// video as BT.709: the YUV kinds are converted with its matrix in limited range, the RGB kinds
+// keep the pixels (the identity matrix, full range), and every stream is tagged with what it
+// holds, so that no player guesses.
+const std::vector<std::string> videoColours {"-color_primaries", "bt709", "-color_trc", "bt709"};
+const std::vector<std::string> yuvColours {"-vf", "scale=out_color_matrix=bt709:out_range=tv", "-colorspace", "bt709",
+                                           "-color_range", "tv"};
+const std::vector<std::string> rgbColours {"-colorspace", "rgb", "-color_range", "pc"};
 
 const Container* containerOf(const std::string& path)
 {
@@ -67,9 +86,12 @@ std::vector<std::string> ffmpegArguments(const std::string& path, int width, int
                              "-i", "pipe:0"});
     args.insert(args.end(), unprobed.begin(), unprobed.end());
     args.insert(args.end(), {"-f", "s16le", "-ar", "44100", "-ac", "2", "-i", "pipe:3", "-map", "0:v", "-map", "1:a"});
-    const std::vector<std::string>& codecs =
-        lossless && !container.losslessCodecs.empty() ? container.losslessCodecs : container.codecs;
-    args.insert(args.end(), codecs.begin(), codecs.end());
+    const Encoding& encoding =
+        lossless && !container.lossless.codecs.empty() ? container.lossless : container.encoding;
+    args.insert(args.end(), encoding.codecs.begin(), encoding.codecs.end());
+    const std::vector<std::string>& colours = encoding.yuv ? yuvColours : rgbColours;
+    args.insert(args.end(), colours.begin(), colours.end());
+    args.insert(args.end(), videoColours.begin(), videoColours.end());
     // "file:" keeps any name, even one that looks like an option or a protocol, a plain file.
     args.insert(args.end(), {"-f", container.format, "file:" + path});
     return args;
