@@ -516,6 +516,30 @@ TEST_F(Capture, WithoutFfmpegNothingIsWritten)
     }
 }
 
+TEST_F(CaptureWithSound, FramesAndSheetsAreCompressedPicturesOfTheExactPixels)
+{
+    // The test card, the logo scene and the fade, as an F12 screenshot and a sheet show them.
+    std::string log;
+    ASSERT_EQ(runCommand(capture + " --seconds 36 --at 0.5,20,35 --png --raw --sheet sheet.png", &log), 0) << log;
+    // The rows' bytes, each after its filter byte: what the uncompressed files held, and more.
+    const auto pixelBytes = [](size_t width, size_t height) { return height * (width * 3 + 1); };
+    std::vector<std::vector<uint8_t>> frames;
+    for (const char* frame : {"frame-000031", "frame-001201", "frame-002101"}) {
+        const std::string png = std::string("capture/") + frame + ".png";
+        frames.push_back(widenedRaw(std::string("capture/") + frame + ".rgb16"));
+        EXPECT_EQ(decodeWithImageMagick(png), frames.back()) << frame;
+        EXPECT_LE(3 * readFile(png).size(), pixelBytes(320, 240)) << frame;
+    }
+    const std::vector<uint8_t> sheet = decodeWithImageMagick("sheet.png");
+    ASSERT_EQ(sheet.size(), 992u * 274u * 3);
+    for (size_t f = 0; f < frames.size(); ++f)
+        for (size_t y = 0; y < 240; ++y)
+            ASSERT_TRUE(std::equal(frames[f].begin() + y * 960, frames[f].begin() + (y + 1) * 960,
+                                   sheet.begin() + ((8 + y) * 992 + 8 + f * 328) * 3))
+                << "tile " << f << " row " << y;
+    EXPECT_LE(3 * readFile("sheet.png").size(), pixelBytes(992, 274));
+}
+
 TEST_F(Capture, ContactSheetSizeFollowsItsFrameCount)
 {
     struct Case {
