@@ -5,10 +5,55 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+PendingFile::PendingFile(const std::string& path) : target(path), writing(path)
+{
+    std::error_code problem;
+    const fs::file_status status = fs::status(path, problem);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        return;
+    if (fs::is_symlink(fs::symlink_status(path, problem)))
+        target = fs::weakly_canonical(path, problem).string();
+    // The process's own name, so that two programs writing one file never share it.
+    writing = target + "." + std::to_string(getpid()) + ".part";
+    held.emplace(writing);
+}
+
+PendingFile::~PendingFile()
+{
+    if (open)
+        remove();
+}
+
+bool PendingFile::complete()
+{
+    std::error_code problem;
+    if (writing != target)
+        fs::rename(writing, target, problem);
+    if (problem) {
+        remove();
+        errno = problem.value();
+        return false;
+    }
+    open = false;
+    held.reset();
+    return true;
+}
+
+void PendingFile::remove()
+{
+    removeUnfinished(writing);
+    open = false;
+    held.reset();
+}
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
+    PendingFile pending(path);
+    FILE* file = std::fopen(pending.name().c_str(), "wb");
     if (!file)
         return false;
     // An empty vector's data may be null, which fwrite must not be given even for no bytes.
@@ -16,10 +61,10 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
     int reason = errno;
     const bool closed = std::fclose(file) == 0;
     if (written && closed)
-        return true;
+        return pending.complete();
     if (written)
         reason = errno;
-    removeUnfinished(path);
+    pending.remove();
     errno = reason;
     return false;
 }
@@ -28,13 +73,13 @@ void removeUnfinished(const std::string& path)
 {
     const int reason = errno;
     std::error_code problem;
-    if (std::filesystem::symlink_status(path, problem).type() == std::filesystem::file_type::regular)
-        std::filesystem::remove(path, problem);
+    if (fs::symlink_status(path, problem).type() == fs::file_type::regular)
+        fs::remove(path, problem);
     errno = reason;
 }
 
 bool holdsDataPack(const std::string& folder)
 {
     std::error_code problem;
-    return std::filesystem::is_regular_file(std::filesystem::path(folder) / DataPack, problem);
+    return fs::is_regular_file(fs::path(folder) / DataPack, problem);
 }

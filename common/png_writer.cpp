@@ -54,7 +54,6 @@ PngFile::~PngFile() { discard(); }
 
 bool PngFile::open(const std::string& name, int rowWidth)
 {
-    path = name;
     width = rowWidth;
     if (width <= 0) {
         errno = EINVAL;
@@ -66,9 +65,11 @@ bool PngFile::open(const std::string& name, int rowWidth)
         return false;
     }
     stream.reset(starting.release());
-    file = std::fopen(path.c_str(), "wb");
+    pending.emplace(name);
+    file = std::fopen(pending->name().c_str(), "wb");
     if (!file) {
         stream.reset();
+        pending.reset();
         return false;
     }
     std::vector<uint8_t> start {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -160,11 +161,11 @@ bool PngFile::finish()
     file = nullptr;
     if (std::fclose(closing) != 0) {
         reason = errno;
-        removeUnfinished(path);
+        pending->remove();
         errno = reason;
         return false;
     }
-    return true;
+    return pending->complete();
 }
 
 void PngFile::discard()
@@ -174,7 +175,7 @@ void PngFile::discard()
         return;
     std::fclose(file);
     file = nullptr;
-    removeUnfinished(path);
+    pending->remove();
     errno = reason;
 }
 

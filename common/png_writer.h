@@ -1,11 +1,13 @@
 // PNG files compressed with zlib, for contact sheets, captured frames and screenshots.
 #pragma once
 
+#include "common/files.h"
 #include "platform/backend.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,7 @@ struct z_stream_s;
 
 // A PNG written a band of rows at a time, so that a picture of any height never lies in
 // memory whole: the rows go into the file as they come and the height is filled in at the
-// end. A file that is not finished is removed.
+// end. The file has its name only once finished (PendingFile); one that is not is removed.
 class PngFile {
 public:
     PngFile() = default;
@@ -38,7 +40,7 @@ private:
     void deflateRows(const uint8_t* bytes, size_t size, bool finish);
 
     FILE* file = nullptr;
-    std::string path;
+    std::optional<PendingFile> pending;
     int width = 0;
     uint32_t height = 0;
     struct EndDeflate {

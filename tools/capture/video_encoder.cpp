@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -73,7 +75,8 @@ constexpr int waitSliceMs = 100;
 
 bool isVideoFileName(const std::string& path) { return containerOf(path) != nullptr; }
 
-std::vector<std::string> ffmpegArguments(const std::string& path, int width, int height, int fps, bool lossless)
+std::vector<std::string> ffmpegArguments(const std::string& path, const std::string& into, int width, int height, int fps,
+                                         bool lossless)
 {
     const Container& container = *containerOf(path);
     // Both inputs are described in full, so ffmpeg reads ahead on neither before it starts,
@@ -93,7 +96,7 @@ std::vector<std::string> ffmpegArguments(const std::string& path, int width, int
     args.insert(args.end(), colours.begin(), colours.end());
     args.insert(args.end(), videoColours.begin(), videoColours.end());
     // "file:" keeps any name, even one that looks like an option or a protocol, a plain file.
-    args.insert(args.end(), {"-f", container.format, "file:" + path});
+    args.insert(args.end(), {"-f", container.format, "file:" + into});
     return args;
 }
 
@@ -111,10 +114,12 @@ bool VideoEncoder::start(const std::string& file, int frameWidth, int frameHeigh
     height = frameHeight;
     scale = frameScale;
     lead = static_cast<size_t>(std::max(2, fps / 2));
-    std::vector<std::string> args = ffmpegArguments(file, width * scale, height * scale, fps, lossless);
+    output.emplace(file);
+    std::vector<std::string> args = ffmpegArguments(file, output->name(), width * scale, height * scale, fps, lossless);
     args.insert(args.begin(), "ffmpeg");
     bool missing = false;
     if (!ffmpeg.start(args, missing, error)) {
+        output.reset();
         if (missing)
             error = "ffmpeg was not found on PATH; it makes the video (" + platform::missingProgramRemedy("ffmpeg") + ")";
         return false;
@@ -249,12 +254,16 @@ bool VideoEncoder::finish(std::string& error)
     // moment to end on its own before it is stopped.
     awaitEnd(failed ? std::chrono::steady_clock::duration(stopLimit) : std::chrono::steady_clock::duration(stallLimit));
     started = false;
-    if (!failed && endedWell)
-        return true;
+    if (!failed && endedWell) {
+        if (output->complete())
+            return true;
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
     // An end of its own says most; one made here was for the reason already kept.
     if (!endedWell && !stoppedHere)
         reason = howEnded;
-    removeUnfinished(path);
+    output->remove();
     error = "ffmpeg could not make " + path + ": " + reason;
     return false;
 }
