@@ -5,10 +5,69 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A name as the file system takes it, and back: the show's names are UTF-8 on every system,
+// which a plain string would not say on Windows.
+fs::path fileName(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+std::string utf8Name(const fs::path& name)
+{
+    const std::u8string text = name.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+PendingFile::PendingFile(const std::string& path) : target(path), writing(path)
+{
+    std::error_code problem;
+    const fs::file_status status = fs::status(fileName(path), problem);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        return;
+    if (fs::is_symlink(fs::symlink_status(fileName(path), problem)))
+        target = utf8Name(fs::weakly_canonical(fileName(path), problem));
+    // The process's own name, so that two programs writing one file never share it.
+    writing = target + "." + std::to_string(getpid()) + ".part";
+    held.emplace(writing);
+}
+
+PendingFile::~PendingFile()
+{
+    if (open)
+        remove();
+}
+
+bool PendingFile::complete()
+{
+    std::error_code problem;
+    if (writing != target)
+        fs::rename(fileName(writing), fileName(target), problem);
+    if (problem) {
+        remove();
+        errno = problem.value();
+        return false;
+    }
+    open = false;
+    held.reset();
+    return true;
+}
+
+void PendingFile::remove()
+{
+    removeUnfinished(writing);
+    open = false;
+    held.reset();
+}
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
+    PendingFile pending(path);
+    FILE* file = std::fopen(pending.name().c_str(), "wb");
     if (!file)
         return false;
     // An empty vector's data may be null, which fwrite must not be given even for no bytes.
@@ -16,10 +75,10 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
     int reason = errno;
     const bool closed = std::fclose(file) == 0;
     if (written && closed)
-        return true;
+        return pending.complete();
     if (written)
         reason = errno;
-    removeUnfinished(path);
+    pending.remove();
     errno = reason;
     return false;
 }
@@ -28,13 +87,13 @@ void removeUnfinished(const std::string& path)
 {
     const int reason = errno;
     std::error_code problem;
-    if (std::filesystem::symlink_status(path, problem).type() == std::filesystem::file_type::regular)
-        std::filesystem::remove(path, problem);
+    if (fs::symlink_status(fileName(path), problem).type() == fs::file_type::regular)
+        fs::remove(fileName(path), problem);
     errno = reason;
 }
 
 bool holdsDataPack(const std::string& folder)
 {
     std::error_code problem;
-    return std::filesystem::is_regular_file(std::filesystem::path(folder) / DataPack, problem);
+    return fs::is_regular_file(fs::path(folder) / DataPack, problem);
 }

@@ -3,29 +3,10 @@
 #include "platform/pixel_layout.h"
 #include "common/files.h"
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
+#include <zlib.h>
 
 namespace {
-
-uint32_t crc32(const uint8_t* data, size_t size, uint32_t crc = 0)
-{
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t {};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    crc = ~crc;
-    for (size_t i = 0; i < size; ++i)
-        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
 
 void putU32(std::vector<uint8_t>& out, uint32_t v)
 {
@@ -33,39 +14,68 @@ void putU32(std::vector<uint8_t>& out, uint32_t v)
         out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-void putChunk(std::vector<uint8_t>& out, const char type[4], const std::vector<uint8_t>& data)
+void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, size_t size)
 {
-    putU32(out, static_cast<uint32_t>(data.size()));
+    putU32(out, static_cast<uint32_t>(size));
     const size_t start = out.size();
     out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    putU32(out, crc32(out.data() + start, out.size() - start));
+    out.insert(out.end(), data, data + size);
+    putU32(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
 
-// Stored deflate blocks hold at most this many bytes.
-constexpr size_t maxBlock = 65535;
+// The image header of 8-bit RGB rows, deflate, no interlace.
+std::vector<uint8_t> headerData(int width, uint32_t height)
+{
+    std::vector<uint8_t> data;
+    putU32(data, static_cast<uint32_t>(width));
+    putU32(data, height);
+    data.insert(data.end(), {8, 2, 0, 0, 0});
+    return data;
+}
+
+// Compressed output goes into the file in IDAT chunks of this size, the last one shorter.
+constexpr size_t chunkBytes = 1 << 17;
+
+// The fastest levels' last: a sheet of every frame of the show is written faster than the
+// uncompressed one was, and a frame of the show's busiest scenes still shrinks three times.
+// The level, strategy, window and memory level fix the bytes for a given zlib, the same
+// source on every target.
+constexpr int compressionLevel = 3;
 
 }  // namespace
+
+void PngFile::EndDeflate::operator()(z_stream_s* ended) const
+{
+    deflateEnd(ended);
+    delete ended;
+}
 
 PngFile::~PngFile() { discard(); }
 
 bool PngFile::open(const std::string& name, int rowWidth)
 {
-    path = name;
     width = rowWidth;
     if (width <= 0) {
         errno = EINVAL;
         return false;
     }
-    file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    auto starting = std::make_unique<z_stream>();
+    if (deflateInit2(starting.get(), compressionLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        errno = ENOMEM;
         return false;
+    }
+    stream.reset(starting.release());
+    pending.emplace(name);
+    file = std::fopen(pending->name().c_str(), "wb");
+    if (!file) {
+        stream.reset();
+        pending.reset();
+        return false;
+    }
     std::vector<uint8_t> start {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    putU32(header, static_cast<uint32_t>(width));
-    putU32(header, 0);  // the height, filled in by finish
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, no interlace
-    putChunk(start, "IHDR", header);
+    // The height is filled in by finish.
+    const std::vector<uint8_t> header = headerData(width, 0);
+    putChunk(start, "IHDR", header.data(), header.size());
     put(start);
     return !failed;
 }
@@ -78,12 +88,37 @@ void PngFile::put(const std::vector<uint8_t>& bytes)
     }
 }
 
+void PngFile::deflateRows(const uint8_t* bytes, size_t size, bool finish)
+{
+    stream->next_in = const_cast<uint8_t*>(bytes);
+    stream->avail_in = static_cast<uInt>(size);
+    int result = Z_OK;
+    while (!failed && (stream->avail_in > 0 || (finish && result != Z_STREAM_END))) {
+        const size_t done = compressed.size();
+        compressed.resize(chunkBytes);
+        stream->next_out = compressed.data() + done;
+        stream->avail_out = static_cast<uInt>(chunkBytes - done);
+        result = deflate(stream.get(), finish ? Z_FINISH : Z_NO_FLUSH);
+        compressed.resize(chunkBytes - stream->avail_out);
+        if (result == Z_STREAM_ERROR) {
+            failed = true;
+            reason = EINVAL;
+        }
+        if (compressed.size() == chunkBytes || (result == Z_STREAM_END && !compressed.empty())) {
+            std::vector<uint8_t> chunk;
+            putChunk(chunk, "IDAT", compressed.data(), compressed.size());
+            put(chunk);
+            compressed.clear();
+        }
+    }
+}
+
 bool PngFile::addRows(const uint8_t* rgb8, int rows)
 {
     if (!file || failed)
         return false;
-    // The filtered scanlines (filter type 0 on every row) as stored blocks of one zlib
-    // stream, which runs on through the IDAT chunks; each band is one chunk.
+    // The scanlines, each after its filter type: 0, the rows as they are, which deflate
+    // shrinks well enough at its fastest level.
     const size_t rowBytes = static_cast<size_t>(width) * 3;
     std::vector<uint8_t> raw;
     raw.reserve((rowBytes + 1) * rows);
@@ -91,22 +126,7 @@ bool PngFile::addRows(const uint8_t* rgb8, int rows)
         raw.push_back(0);
         raw.insert(raw.end(), rgb8 + y * rowBytes, rgb8 + (y + 1) * rowBytes);
     }
-    std::vector<uint8_t> z;
-    if (height == 0)
-        z = {0x78, 0x01};
-    for (size_t at = 0; at < raw.size(); at += maxBlock) {
-        const size_t n = std::min(maxBlock, raw.size() - at);
-        z.insert(z.end(), {0, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(~n),
-                           static_cast<uint8_t>(~n >> 8)});
-        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
-    }
-    for (uint8_t byte : raw) {
-        adlerA = (adlerA + byte) % 65521;
-        adlerB = (adlerB + adlerA) % 65521;
-    }
-    std::vector<uint8_t> chunk;
-    putChunk(chunk, "IDAT", z);
-    put(chunk);
+    deflateRows(raw.data(), raw.size(), false);
     height += static_cast<uint32_t>(rows);
     return !failed;
 }
@@ -119,48 +139,43 @@ bool PngFile::finish()
         failed = true;
         reason = EINVAL;
     }
-    // An empty last block ends the stream.
-    std::vector<uint8_t> last {1, 0, 0, 0xFF, 0xFF};
-    putU32(last, (adlerB << 16) | adlerA);
+    deflateRows(nullptr, 0, true);
     std::vector<uint8_t> end;
-    putChunk(end, "IDAT", last);
-    putChunk(end, "IEND", {});
+    putChunk(end, "IEND", nullptr, 0);
     put(end);
     // The height and the header's checksum, now that both are known: the header's data
     // starts at byte 16, its checksum at byte 29.
-    std::vector<uint8_t> header {'I', 'H', 'D', 'R'};
-    putU32(header, static_cast<uint32_t>(width));
-    putU32(header, height);
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    std::vector<uint8_t> patch(header.begin() + 4, header.end());
-    putU32(patch, crc32(header.data(), header.size()));
+    std::vector<uint8_t> header;
+    putChunk(header, "IHDR", headerData(width, height).data(), 13);
     if (!failed && std::fseek(file, 16, SEEK_SET) != 0) {
         failed = true;
         reason = errno;
     }
-    put(patch);
+    put(std::vector<uint8_t>(header.begin() + 8, header.end()));
     if (failed) {
         discard();
         return false;
     }
+    stream.reset();
     FILE* closing = file;
     file = nullptr;
     if (std::fclose(closing) != 0) {
         reason = errno;
-        removeUnfinished(path);
+        pending->remove();
         errno = reason;
         return false;
     }
-    return true;
+    return pending->complete();
 }
 
 void PngFile::discard()
 {
+    stream.reset();
     if (!file)
         return;
     std::fclose(file);
     file = nullptr;
-    removeUnfinished(path);
+    pending->remove();
     errno = reason;
 }
 

@@ -1,16 +1,21 @@
-// Uncompressed PNG files (zlib stored blocks), for contact sheets and captured frames.
+// PNG files compressed with zlib, for contact sheets, captured frames and screenshots.
 #pragma once
 
+#include "common/files.h"
 #include "platform/backend.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+struct z_stream_s;
+
 // A PNG written a band of rows at a time, so that a picture of any height never lies in
 // memory whole: the rows go into the file as they come and the height is filled in at the
-// end. A file that is not finished is removed.
+// end. The file has its name only once finished (PendingFile); one that is not is removed.
 class PngFile {
 public:
     PngFile() = default;
@@ -30,12 +35,19 @@ public:
 
 private:
     void put(const std::vector<uint8_t>& bytes);
+    // Compresses `size` bytes of filtered rows (none with `finish`, which ends the stream)
+    // and writes every full piece of output as an IDAT chunk, the last piece too at the end.
+    void deflateRows(const uint8_t* bytes, size_t size, bool finish);
 
     FILE* file = nullptr;
-    std::string path;
+    std::optional<PendingFile> pending;
     int width = 0;
     uint32_t height = 0;
-    uint32_t adlerA = 1, adlerB = 0;
+    struct EndDeflate {
+        void operator()(z_stream_s* stream) const;
+    };
+    std::unique_ptr<z_stream_s, EndDeflate> stream;
+    std::vector<uint8_t> compressed;  // the output not yet in a chunk
     bool failed = false;
     int reason = 0;  // errno of the first failed write
 };

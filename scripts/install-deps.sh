@@ -13,7 +13,7 @@
 set -euo pipefail
 play=(
   build-essential cmake pkg-config
-  libsdl2-dev libopenmpt-dev libjpeg62-turbo-dev
+  libsdl2-dev libopenmpt-dev libjpeg62-turbo-dev zlib1g-dev
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
 )
 case "${1:-}" in
@@ -34,7 +34,7 @@ case "${1:-}" in
   arm64)
     packages=(
       crossbuild-essential-arm64 qemu-user
-      libsdl2-dev:arm64 libopenmpt-dev:arm64 libjpeg62-turbo-dev:arm64 libfreetype-dev:arm64
+      libsdl2-dev:arm64 libopenmpt-dev:arm64 libjpeg62-turbo-dev:arm64 zlib1g-dev:arm64 libfreetype-dev:arm64
       libgtest-dev:arm64 libgmock-dev:arm64
     )
     ;;

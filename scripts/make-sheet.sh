@@ -7,7 +7,8 @@ frames="$(mktemp -d)"
 trap 'rm -rf "$frames"' EXIT
 "$root/scripts/capture.sh" --out "$frames" --seconds 60 --sheet "$frames/sheet.png" \
   --at 0.5,5,9,11,14,18,23,27,31,36,40,42.5,45,49,53,59
-# vesk-capture writes stored PNG blocks; ImageMagick deflates them for the repository. Every
+# vesk-capture deflates at a fast level; ImageMagick compresses the pixels harder for the
+# repository, which keeps the file the same as long as they are. Every
 # setting that could differ between runs or machines is given: no time or date chunks, 8-bit
 # RGB without a palette chosen from the colours found, one filter and one deflate strategy.
 mkdir -p "$root/docs"

@@ -1,4 +1,5 @@
 #include "platform/child_process.h"
+#include "platform/posix/stopped_children.h"
 
 #include <cerrno>
 #include <csignal>
@@ -37,9 +38,11 @@ platform::FedProcess::~FedProcess()
 {
     close(Standard);
     close(Second);
-    if (handles->process > 0 && !handles->exited)
+    if (handles->process > 0 && !handles->exited) {
         while (waitpid(handles->process, &handles->status, 0) < 0 && errno == EINTR) {
         }
+        releaseChild(handles->process);
+    }
 }
 
 bool platform::FedProcess::start(const std::vector<std::string>& args, bool& missing, std::string& error)
@@ -87,6 +90,7 @@ bool platform::FedProcess::start(const std::vector<std::string>& args, bool& mis
         error = "cannot start " + args[0] + ": " + std::strerror(spawned);
         return false;
     }
+    holdChild(handles->process);
     // Both pipes are fed side by side: a full one never blocks the other.
     fcntl(handles->pipes[Standard], F_SETFL, O_NONBLOCK);
     fcntl(handles->pipes[Second], F_SETFL, O_NONBLOCK);
@@ -142,8 +146,10 @@ bool platform::FedProcess::ended(bool& well, std::string& how)
 {
     if (handles->process <= 0)
         return false;
-    if (!handles->exited && waitpid(handles->process, &handles->status, WNOHANG) == handles->process)
+    if (!handles->exited && waitpid(handles->process, &handles->status, WNOHANG) == handles->process) {
         handles->exited = true;
+        releaseChild(handles->process);
+    }
     if (!handles->exited)
         return false;
     const int status = handles->status;

@@ -13,14 +13,27 @@
 
 namespace {
 
+// Noise, which no compression shrinks much.
+std::vector<uint8_t> noise(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    uint32_t state = 1;
+    for (uint8_t& value : bytes)
+        value = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+    return bytes;
+}
+
 TEST(PngWriter, WritesPicturesThatAnotherReaderDecodesExactly)
 {
     const std::string folder = freshDirectory("png");
-    // Sizes around the 65535-byte stored-block limit and a single pixel.
-    for (auto [width, height] : {std::pair {1, 1}, std::pair {7, 3}, std::pair {256, 86}, std::pair {300, 200}}) {
+    // A single pixel, small pictures, and noise whose compressed rows fill several chunks.
+    for (auto [width, height] : {std::pair {1, 1}, std::pair {7, 3}, std::pair {256, 86}, std::pair {300, 200},
+                                 std::pair {640, 480}}) {
         std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
         for (size_t i = 0; i < rgb.size(); ++i)
             rgb[i] = static_cast<uint8_t>(i * 7 + i / 3);
+        if (width == 640)
+            rgb = noise(rgb.size());
         const std::string path = folder + "/p" + std::to_string(width) + ".png";
         ASSERT_TRUE(writePng(path, width, height, rgb));
         EXPECT_EQ(decodeWithImageMagick(path), rgb) << width << "x" << height;
@@ -44,7 +57,7 @@ TEST(PngWriter, AFileThatCannotBeFinishedIsRemovedWithTheReason)
     limited.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     errno = 0;
-    const bool png = writePng(folder + "/big.png", 100, 100, std::vector<uint8_t>(100 * 100 * 3, 7));
+    const bool png = writePng(folder + "/big.png", 100, 100, noise(100 * 100 * 3));
     const int pngReason = errno;
     errno = 0;
     const bool file = writeFile(folder + "/big.bin", std::vector<uint8_t>(100000, 7));

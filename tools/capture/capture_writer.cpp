@@ -205,19 +205,18 @@ bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)
         return false;
     const bool madeOutDir = options.framesFolder && std::filesystem::create_directories(options.outDir, unresolved);
     outDir = std::filesystem::absolute(options.outDir, unresolved).string();
-    csvPath = outDir + "/frames.csv";
-    if (options.framesFolder && openOutput(csv, csvPath))
-        check(csv, csvPath, std::fputs("index,seconds,random_state,file\n", csv) >= 0);
+    if (options.framesFolder && openOutput(csv, outDir + "/frames.csv"))
+        check(csv, std::fputs("index,seconds,random_state,file
+", csv.file) >= 0);
     if (!options.wavPath.empty() && openOutput(wav, options.wavPath))
-        check(wav, options.wavPath, writeWavHeader(wav, 0));
+        check(wav, writeWavHeader(wav.file, 0));
     if (!options.y4mPath.empty() && openOutput(y4m, options.y4mPath))
-        check(y4m, options.y4mPath,
-              std::fprintf(y4m, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444\n", showWidth * options.scale,
-                           showHeight * options.scale, options.fps) > 0);
+        check(y4m, std::fprintf(y4m.file, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444\n", showWidth * options.scale,
+                                showHeight * options.scale, options.fps) > 0);
     if (!problem.empty()) {
         // Nothing is left of a run that never started.
-        for (auto [file, path] : {std::pair {&csv, &csvPath}, {&wav, &options.wavPath}, {&y4m, &options.y4mPath}})
-            discard(*file, *path);
+        for (Output* output : {&csv, &wav, &y4m})
+            discard(*output);
         if (madeOutDir)
             std::filesystem::remove(outDir, unresolved);
         std::string ignored;
@@ -231,12 +230,20 @@ bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)
     return true;
 }
 
-bool CaptureWriter::openOutput(FILE*& file, const std::string& path)
+bool CaptureWriter::openOutput(Output& output, const std::string& path)
 {
-    file = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
-    if (!file)
+    output.path = path;
+    if (path == "-") {
+        output.file = stdout;
+        return true;
+    }
+    output.pending.emplace(path);
+    output.file = std::fopen(output.pending->name().c_str(), "wb");
+    if (!output.file) {
         fail("cannot write " + path + ": " + std::strerror(errno));
-    return file != nullptr;
+        output.pending.reset();
+    }
+    return output.file != nullptr;
 }
 
 void CaptureWriter::fail(const std::string& why)
@@ -245,40 +252,42 @@ void CaptureWriter::fail(const std::string& why)
         problem = why;
 }
 
-bool CaptureWriter::check(FILE*& file, const std::string& path, bool written)
+bool CaptureWriter::check(Output& output, bool written)
 {
-    if (!written && file) {
-        fail("cannot write " + nameOf(path) + ": " + std::strerror(errno));
-        discard(file, path);
+    if (!written && output.file) {
+        fail("cannot write " + nameOf(output.path) + ": " + std::strerror(errno));
+        discard(output);
     }
     return written;
 }
 
-void CaptureWriter::discard(FILE*& file, const std::string& path)
+void CaptureWriter::discard(Output& output)
 {
-    if (!file)
+    if (!output.file)
         return;
-    if (file != stdout) {
-        std::fclose(file);
-        removeUnfinished(path);
+    if (output.file != stdout) {
+        std::fclose(output.file);
+        output.pending->remove();
     }
-    file = nullptr;
+    output.file = nullptr;
 }
 
-void CaptureWriter::close(FILE*& file, const std::string& path)
+void CaptureWriter::close(Output& output)
 {
-    if (!file)
+    if (!output.file)
         return;
-    if (file == stdout) {
-        check(file, path, std::fflush(file) == 0);
-        file = nullptr;
+    if (output.file == stdout) {
+        check(output, std::fflush(output.file) == 0);
+        output.file = nullptr;
         return;
     }
-    FILE* closing = file;
-    file = nullptr;
+    FILE* closing = output.file;
+    output.file = nullptr;
     if (std::fclose(closing) != 0) {
-        fail("cannot write " + path + ": " + std::strerror(errno));
-        removeUnfinished(path);
+        fail("cannot write " + output.path + ": " + std::strerror(errno));
+        output.pending->remove();
+    } else if (!output.pending->complete()) {
+        fail("cannot write " + output.path + ": " + std::strerror(errno));
     }
 }
 
@@ -316,13 +325,12 @@ void CaptureWriter::frame(const platform::FrameView& view, float seconds, uint32
             sheet.reset();
         }
     }
-    if (csv)
-        check(csv, csvPath,
-              std::fprintf(csv, "%llu,%.9g,%u,%s\n", static_cast<unsigned long long>(index),
-                           static_cast<double>(seconds), randomState, file) > 0);
+    if (csv.file)
+        check(csv, std::fprintf(csv.file, "%llu,%.9g,%u,%s\n", static_cast<unsigned long long>(index),
+                                static_cast<double>(seconds), randomState, file) > 0);
     if (encoder.running())
         encoder.frame(view);
-    if (y4m)
+    if (y4m.file)
         writeStream(view);
     showProgress(false);
 }
@@ -331,8 +339,8 @@ void CaptureWriter::writeStream(const platform::FrameView& view)
 {
     scalePixels(widenFrame(view), view.width, view.height, options.scale, scaled);
     yuvPlanes(scaled, planes);
-    check(y4m, options.y4mPath,
-          std::fputs("FRAME\n", y4m) >= 0 && std::fwrite(planes.data(), 1, planes.size(), y4m) == planes.size());
+    check(y4m, std::fputs("FRAME\n", y4m.file) >= 0 &&
+                   std::fwrite(planes.data(), 1, planes.size(), y4m.file) == planes.size());
 }
 
 void CaptureWriter::writeFrameFiles(const platform::FrameView& view, const std::string& stem)
@@ -355,19 +363,19 @@ void CaptureWriter::audio(const int16_t* samples, size_t frames)
 {
     if (encoder.running())
         encoder.sound(samples, frames);
-    if (!wav)
+    if (!wav.file)
         return;
     // WAV samples are little-endian, as they lie in memory here.
     static_assert(std::endian::native == std::endian::little);
-    if (check(wav, options.wavPath, std::fwrite(samples, 4, frames, wav) == frames))
+    if (check(wav, std::fwrite(samples, 4, frames, wav.file) == frames))
         audioBytes += frames * 4;
 }
 
 void CaptureWriter::finishWav()
 {
-    if (wav && check(wav, options.wavPath,
-                     std::fseek(wav, 0, SEEK_SET) == 0 && writeWavHeader(wav, static_cast<uint32_t>(audioBytes))))
-        close(wav, options.wavPath);
+    if (wav.file &&
+        check(wav, std::fseek(wav.file, 0, SEEK_SET) == 0 && writeWavHeader(wav.file, static_cast<uint32_t>(audioBytes))))
+        close(wav);
 }
 
 void CaptureWriter::showProgress(bool last)
@@ -399,9 +407,9 @@ bool CaptureWriter::finish(std::string& error)
     if (finished)
         return true;
     finished = true;
-    close(csv, csvPath);
+    close(csv);
     finishWav();
-    close(y4m, options.y4mPath);
+    close(y4m);
     std::string encoderError;
     if (!encoder.finish(encoderError))
         problem = problem.empty() ? encoderError : problem + "; " + encoderError;

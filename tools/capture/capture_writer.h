@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/backend.h"
+#include "common/files.h"
 #include "tools/capture/frame_sheet.h"
 #include "tools/capture/video_encoder.h"
 
@@ -58,7 +59,7 @@ public:
     void frame(const platform::FrameView& frame, float seconds, uint32_t randomState);
     void audio(const int16_t* samples, size_t frames);
     // Whether anything takes the sound.
-    bool wantsAudio() const { return wav || encoder.running(); }
+    bool wantsAudio() const { return wav.file || encoder.running(); }
     // A sink stopped taking data: the rest of the run would be lost.
     bool failed() const { return !problem.empty() || encoder.failing(); }
     // The run ends before its time because of `request` ("SIGINT"), which the summary says.
@@ -68,15 +69,24 @@ public:
     bool finish(std::string& error);
 
 private:
-    // Creates `path` ("-": standard output); false with the failure kept.
-    bool openOutput(FILE*& file, const std::string& path);
+    // A file written through the run: under its PendingFile name until it is closed, or
+    // standard output ("-").
+    struct Output {
+        std::string path;  // as given, for messages
+        FILE* file = nullptr;
+        std::optional<PendingFile> pending;
+    };
+
+    // Creates `path`; false with the failure kept.
+    bool openOutput(Output& output, const std::string& path);
     // Keeps the first failure's message.
     void fail(const std::string& why);
-    // `written`: whether the last write to `file` went through; when not, the failure is
+    // `written`: whether the last write to the output went through; when not, the failure is
     // kept and the file is removed.
-    bool check(FILE*& file, const std::string& path, bool written);
-    void discard(FILE*& file, const std::string& path);
-    void close(FILE*& file, const std::string& path);
+    bool check(Output& output, bool written);
+    void discard(Output& output);
+    // Completes the file: closed and given its name.
+    void close(Output& output);
     bool wanted(float seconds);
     void writeFrameFiles(const platform::FrameView& frame, const std::string& stem);
     void writeStream(const platform::FrameView& frame);
@@ -85,10 +95,7 @@ private:
 
     CaptureOptions options;
     std::string outDir;
-    std::string csvPath;
-    FILE* csv = nullptr;
-    FILE* wav = nullptr;
-    FILE* y4m = nullptr;
+    Output csv, wav, y4m;
     VideoEncoder encoder;
     std::vector<uint8_t> scaled;  // the stream's frame, R, G, B
     std::vector<uint8_t> planes;

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     platform::ignoreBrokenPipes();
     // Ctrl+C, kill or a closed terminal end the show at the next frame, as Escape does, so
     // that every file is complete.
-    platform::catchStopRequests();
+    platform::catchStopRequests("vesk-capture");
     // The writer outlives ExitProcess (it is static), so a show that ends early still
     // leaves complete files.
     static CaptureWriter writer;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -13,28 +15,47 @@ namespace {
 // The samples go down the pipe as they lie in memory.
 static_assert(std::endian::native == std::endian::little);
 
+// How the frames are stored: as YUV 4:2:0, converted here, or as the RGB pixels themselves.
+struct Encoding {
+    std::vector<std::string> codecs;
+    bool yuv;
+};
+
 struct Container {
     const char* extension;
     const char* format;
-    std::vector<std::string> codecs;
-    std::vector<std::string> losslessCodecs;
+    Encoding encoding;
+    Encoding lossless;
 };
 
 // .mkv is lossless as it stands; .mp4 and .webm play everywhere, smaller, unless asked to
 // keep every pixel.
 const Container containers[] = {
-    {".mkv", "matroska", {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-c:a", "flac"}, {}},
+    {".mkv", "matroska", {{"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-c:a", "flac"}, false}, {{}, false}},
     {".mp4", "mp4",
-     {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
-      "-movflags", "+faststart"},
-     {"-c:v", "libx264rgb", "-preset", "medium", "-qp", "0", "-pix_fmt", "rgb24", "-c:a", "aac", "-b:a", "192k",
-      "-movflags", "+faststart"}},
+     {{"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
+       "-movflags", "+faststart"},
+      true},
+     {{"-c:v", "libx264rgb", "-preset", "medium", "-qp", "0", "-pix_fmt", "rgb24", "-c:a", "aac", "-b:a", "192k",
+       "-movflags", "+faststart"},
+      false}},
     {".webm", "webm",
-     {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1",
-      "-pix_fmt", "yuv420p", "-c:a", "libopus", "-b:a", "160k"},
-     {"-c:v", "libvpx-vp9", "-lossless", "1", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1", "-pix_fmt",
-      "gbrp", "-c:a", "libopus", "-b:a", "160k"}},
+     {{"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1",
+       "-pix_fmt", "yuv420p", "-c:a", "libopus", "-b:a", "160k"},
+      true},
+     {{"-c:v", "libvpx-vp9", "-lossless", "1", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1", "-pix_fmt",
+       "gbrp", "-c:a", "libopus", "-b:a", "160k"},
+      false}},
 };
+
+// The show's pixels have the sRGB primaries, which BT.709 shares, and players take HD-sized
+// video as BT.709: the YUV kinds are converted with its matrix in limited range, the RGB kinds
+// keep the pixels (the identity matrix, full range), and every stream is tagged with what it
+// holds, so that no player guesses.
+const std::vector<std::string> videoColours {"-color_primaries", "bt709", "-color_trc", "bt709"};
+const std::vector<std::string> yuvColours {"-vf", "scale=out_color_matrix=bt709:out_range=tv", "-colorspace", "bt709",
+                                           "-color_range", "tv"};
+const std::vector<std::string> rgbColours {"-colorspace", "rgb", "-color_range", "pc"};
 
 const Container* containerOf(const std::string& path)
 {
@@ -54,7 +75,8 @@ constexpr int waitSliceMs = 100;
 
 bool isVideoFileName(const std::string& path) { return containerOf(path) != nullptr; }
 
-std::vector<std::string> ffmpegArguments(const std::string& path, int width, int height, int fps, bool lossless)
+std::vector<std::string> ffmpegArguments(const std::string& path, const std::string& into, int width, int height, int fps,
+                                         bool lossless)
 {
     const Container& container = *containerOf(path);
     // Both inputs are described in full, so ffmpeg reads ahead on neither before it starts,
@@ -67,11 +89,14 @@ std::vector<std::string> ffmpegArguments(const std::string& path, int width, int
                              "-i", "pipe:0"});
     args.insert(args.end(), unprobed.begin(), unprobed.end());
     args.insert(args.end(), {"-f", "s16le", "-ar", "44100", "-ac", "2", "-i", "pipe:3", "-map", "0:v", "-map", "1:a"});
-    const std::vector<std::string>& codecs =
-        lossless && !container.losslessCodecs.empty() ? container.losslessCodecs : container.codecs;
-    args.insert(args.end(), codecs.begin(), codecs.end());
+    const Encoding& encoding =
+        lossless && !container.lossless.codecs.empty() ? container.lossless : container.encoding;
+    args.insert(args.end(), encoding.codecs.begin(), encoding.codecs.end());
+    const std::vector<std::string>& colours = encoding.yuv ? yuvColours : rgbColours;
+    args.insert(args.end(), colours.begin(), colours.end());
+    args.insert(args.end(), videoColours.begin(), videoColours.end());
     // "file:" keeps any name, even one that looks like an option or a protocol, a plain file.
-    args.insert(args.end(), {"-f", container.format, "file:" + path});
+    args.insert(args.end(), {"-f", container.format, "file:" + into});
     return args;
 }
 
@@ -89,10 +114,12 @@ bool VideoEncoder::start(const std::string& file, int frameWidth, int frameHeigh
     height = frameHeight;
     scale = frameScale;
     lead = static_cast<size_t>(std::max(2, fps / 2));
-    std::vector<std::string> args = ffmpegArguments(file, width * scale, height * scale, fps, lossless);
+    output.emplace(file);
+    std::vector<std::string> args = ffmpegArguments(file, output->name(), width * scale, height * scale, fps, lossless);
     args.insert(args.begin(), "ffmpeg");
     bool missing = false;
     if (!ffmpeg.start(args, missing, error)) {
+        output.reset();
         if (missing)
             error = "ffmpeg was not found on PATH; it makes the video (" + platform::missingProgramRemedy("ffmpeg") + ")";
         return false;
@@ -227,12 +254,16 @@ bool VideoEncoder::finish(std::string& error)
     // moment to end on its own before it is stopped.
     awaitEnd(failed ? std::chrono::steady_clock::duration(stopLimit) : std::chrono::steady_clock::duration(stallLimit));
     started = false;
-    if (!failed && endedWell)
-        return true;
+    if (!failed && endedWell) {
+        if (output->complete())
+            return true;
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
     // An end of its own says most; one made here was for the reason already kept.
     if (!endedWell && !stoppedHere)
         reason = howEnded;
-    removeUnfinished(path);
+    output->remove();
     error = "ffmpeg could not make " + path + ": " + reason;
     return false;
 }

@@ -1,7 +1,9 @@
 // A video file made by ffmpeg from frames and sound fed through two pipes while the show
-// renders: nothing but the finished file touches the disk.
+// renders: nothing but the file being made touches the disk, and that has its name only once
+// ffmpeg has finished it.
 #pragma once
 
+#include "common/files.h"
 #include "platform/backend.h"
 #include "platform/child_process.h"
 
@@ -9,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +20,10 @@ bool isVideoFileName(const std::string& path);
 
 // ffmpeg's arguments after the program name: rgb24 frames of width x height at `fps` on
 // standard input, 44.1 kHz 16-bit stereo on descriptor 3, the container and codecs chosen
-// by the file's extension (.mkv lossless; `lossless` makes .mp4 and .webm so too).
-std::vector<std::string> ffmpegArguments(const std::string& path, int width, int height, int fps, bool lossless);
+// by the extension of `path` (.mkv lossless; `lossless` makes .mp4 and .webm so too), written
+// into the file `into`.
+std::vector<std::string> ffmpegArguments(const std::string& path, const std::string& into, int width, int height, int fps,
+                                         bool lossless);
 
 class VideoEncoder {
 public:
@@ -49,6 +54,7 @@ private:
     void awaitEnd(std::chrono::steady_clock::duration patience);
 
     std::string path;
+    std::optional<PendingFile> output;  // what ffmpeg writes, named once it ended well
     platform::FedProcess ffmpeg;
     bool started = false;  // until finish()
     bool endedWell = false;

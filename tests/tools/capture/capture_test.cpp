@@ -404,6 +404,70 @@ TEST_F(Capture, SharedVideosHoldOneStreamOfEachAtTheCaptureRate)
     }
 }
 
+TEST_F(CaptureWithSound, VideosSayWhichColoursTheyHoldAndDecodeToTheTestCardsBars)
+{
+    // The test card's green and red bars, at frame 31, against the frame the capture wrote.
+    struct Bar {
+        const char* name;
+        int x, y;
+    };
+    const Bar bars[] = {{"green", 146, 60}, {"red", 205, 60}};
+    struct Case {
+        const char* file;
+        const char* options;
+        const char* tags;  // ffprobe's pix_fmt, color_range, color_space, color_transfer, color_primaries
+    };
+    const Case cases[] = {
+        {"show.mp4", "", "yuv420p,tv,bt709,bt709,bt709"},
+        {"show.webm", "", "yuv420p,tv,bt709,bt709,bt709"},
+        {"show.mkv", "", "bgr0,pc,gbr,bt709,bt709"},
+        {"lossless.mp4", "--lossless", "gbrp,pc,gbr,bt709,bt709"},
+        {"lossless.webm", "--lossless", "gbrp,pc,gbr,bt709,bt709"},
+    };
+    for (const Case& c : cases) {
+        std::string log;
+        ASSERT_EQ(runCommand(capture + " --seconds 1 --at 0.5 --force --out frames --video " + c.file + " " + c.options, &log),
+                  0)
+            << log;
+        std::string tags;
+        ASSERT_EQ(runCommand(std::string("ffprobe -v error -select_streams v -show_entries ") +
+                                 "stream=pix_fmt,color_range,color_space,color_transfer,color_primaries -of csv=p=0 " + c.file,
+                             &tags),
+                  0);
+        EXPECT_EQ(tags, std::string(c.tags) + "\n") << c.file;
+        // Decoded by the matrix and range the stream names, never a player's guess.
+        std::istringstream fields(tags);
+        std::string format, range, matrix;
+        std::getline(fields, format, ',');
+        std::getline(fields, range, ',');
+        std::getline(fields, matrix, ',');
+        ASSERT_EQ(runCommand(std::string("ffmpeg -v error -y -i ") + c.file + " -vf 'select=eq(n\\,30),scale=in_color_matrix=" +
+                             (matrix == "gbr" ? "auto" : matrix) + ":in_range=" + range +
+                             "' -frames:v 1 -f rawvideo -pix_fmt rgb24 decoded.rgb"),
+                  0)
+            << c.file;
+        const std::string decoded = readFile("decoded.rgb");
+        const std::vector<uint8_t> frame = decodeWithImageMagick("frames/frame-000031.png");
+        ASSERT_EQ(decoded.size(), 960u * 720u * 3) << c.file;
+        ASSERT_EQ(frame.size(), 320u * 240u * 3);
+        for (const Bar& bar : bars) {
+            // Means over a patch inside the bar, which JPEG and 4:2:0 leave a little uneven.
+            for (int channel = 0; channel < 3; ++channel) {
+                double shown = 0, wanted = 0;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        const size_t x = static_cast<size_t>(bar.x + dx), y = static_cast<size_t>(bar.y + dy);
+                        wanted += frame[(y * 320 + x) * 3 + channel] / 25.0;
+                        for (size_t sy = 0; sy < 3; ++sy)
+                            for (size_t sx = 0; sx < 3; ++sx)
+                                shown += static_cast<uint8_t>(decoded[((y * 3 + sy) * 960 + x * 3 + sx) * 3 + channel]) / 225.0;
+                    }
+                EXPECT_LE(std::abs(std::lround(shown) - std::lround(wanted)), 2) << c.file << " " << bar.name << " bar, channel " << channel;
+            }
+        }
+    }
+}
+
 TEST_F(Capture, ShowsProgressOnATerminalAndASummaryAlways)
 {
     const std::string command = capture + " --seconds 2 --fps 30";
@@ -504,6 +568,30 @@ TEST_F(Capture, AtATimeTheFrameOnTheScreenThenIsWritten)
         EXPECT_EQ(written, c.written) << c.options;
         std::filesystem::remove_all("capture");
     }
+}
+
+TEST_F(CaptureWithSound, FramesAndSheetsAreCompressedPicturesOfTheExactPixels)
+{
+    // The test card, the logo scene and the fade, as an F12 screenshot and a sheet show them.
+    std::string log;
+    ASSERT_EQ(runCommand(capture + " --seconds 36 --at 0.5,20,35 --png --raw --sheet sheet.png", &log), 0) << log;
+    // The rows' bytes, each after its filter byte: what the uncompressed files held, and more.
+    const auto pixelBytes = [](size_t width, size_t height) { return height * (width * 3 + 1); };
+    std::vector<std::vector<uint8_t>> frames;
+    for (const char* frame : {"frame-000031", "frame-001201", "frame-002101"}) {
+        const std::string png = std::string("capture/") + frame + ".png";
+        frames.push_back(widenedRaw(std::string("capture/") + frame + ".rgb16"));
+        EXPECT_EQ(decodeWithImageMagick(png), frames.back()) << frame;
+        EXPECT_LE(3 * readFile(png).size(), pixelBytes(320, 240)) << frame;
+    }
+    const std::vector<uint8_t> sheet = decodeWithImageMagick("sheet.png");
+    ASSERT_EQ(sheet.size(), 992u * 274u * 3);
+    for (size_t f = 0; f < frames.size(); ++f)
+        for (size_t y = 0; y < 240; ++y)
+            ASSERT_TRUE(std::equal(frames[f].begin() + y * 960, frames[f].begin() + (y + 1) * 960,
+                                   sheet.begin() + ((8 + y) * 992 + 8 + f * 328) * 3))
+                << "tile " << f << " row " << y;
+    EXPECT_LE(3 * readFile("sheet.png").size(), pixelBytes(992, 274));
 }
 
 TEST_F(Capture, ContactSheetSizeFollowsItsFrameCount)

@@ -76,15 +76,24 @@ long decodedFrames(const std::string& path)
     return std::strtol(count.c_str(), nullptr, 10);
 }
 
-// Waits until the capture has listed `rows` frames (its CSV is written in blocks).
-void awaitFrames(const std::string& csv, size_t rows, pid_t process)
+// Waits until the capture has written `file` (a frame, so that the run is under way).
+void awaitFile(const std::string& file, pid_t process)
 {
     for (int tries = 0; tries < 6000; ++tries) {
-        const std::string text = readFile(csv);
-        if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) > rows || kill(process, 0) != 0)
+        if (fs::exists(file) || kill(process, 0) != 0)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+// The temporary files a run left in `folder`: none, however it ended.
+std::vector<std::string> temporaryFiles(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().extension() == ".part")
+            found.push_back(entry.path().string());
+    return found;
 }
 
 // A stand-in ffmpeg in `folder`: takes `bytes` bytes of frames, then does `then`.
@@ -124,7 +133,7 @@ TEST_F(CaptureOutputs, AStopRequestEndsTheRunAtAWholeFrameWithEveryFileComplete)
         const pid_t process = startCommand("setsid " + capture + " --seconds 60 --every 20 --sheet run/sheet.png" +
                                            " --out run/frames --wav run/sound.wav --y4m run/stream.y4m --scale 1" +
                                            " --video run/" + c.video + " 2>run/log");
-        awaitFrames("run/frames/frames.csv", 60, process);
+        awaitFile("run/frames/frame-000061.png", process);
         kill(c.group ? -process : process, c.signal);
         EXPECT_EQ(waitForExit(process, 120), 0) << label << "\n" << readFile("run/log");
         EXPECT_NE(readFile("run/log").find("frames at 60 fps in "), std::string::npos) << label;
@@ -140,6 +149,80 @@ TEST_F(CaptureOutputs, AStopRequestEndsTheRunAtAWholeFrameWithEveryFileComplete)
         const std::vector<uint8_t> sheet = decodeWithImageMagick("run/sheet.png");
         EXPECT_FALSE(sheet.empty()) << label;
         EXPECT_TRUE(fs::exists("run/frames/frame-000001.png")) << label;
+        EXPECT_EQ(temporaryFiles("run"), std::vector<std::string>()) << label;
+    }
+}
+
+TEST_F(CaptureOutputs, ASecondStopRequestEndsTheRunAtOnceWithStatus1AndNoCutFile)
+{
+    struct Case {
+        const char* name;
+        std::string arguments;
+        std::vector<std::string> cut;  // files the run had not finished, which must not be there
+    };
+    // Each kind of output alone, then all at once; frames are written whole, one at a time.
+    const std::vector<Case> cases {
+        {"frames and frames.csv", "--every 1 --out run/frames", {"run/frames/frames.csv"}},
+        {"the WAV", "--wav run/sound.wav", {"run/sound.wav"}},
+        {"the stream", "--y4m run/stream.y4m", {"run/stream.y4m"}},
+        {"the stream on standard output", "--y4m - >run/stream.y4m", {}},
+        {"an mp4 video", "--video run/show.mp4", {"run/show.mp4"}},
+        {"a webm video", "--video run/show.webm", {"run/show.webm"}},
+        {"an mkv video", "--video run/show.mkv", {"run/show.mkv"}},
+        {"the sheet", "--every 20 --sheet run/sheet.png", {"run/sheet.png"}},
+        {"a sheet that replaces an older one", "--every 20 --force --sheet run/old.png", {}},
+        {"all of them", "--every 20 --out run/frames --wav run/sound.wav --y4m run/stream.y4m --video run/show.mp4 "
+                        "--sheet run/sheet.png",
+         {"run/frames/frames.csv", "run/sound.wav", "run/stream.y4m", "run/show.mp4", "run/sheet.png"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all("run");
+        fs::create_directories("run/frames");
+        std::ofstream("run/old.png") << "an older sheet";
+        // The frames go into run/frames whatever else is asked, so that the run can be seen
+        // under way; two requests back to back, as from a user who presses Ctrl+C twice.
+        const pid_t process = startCommand(capture + " --seconds 60 --scale 1 --out run/frames --every 1 " + c.arguments +
+                                           " 2>run/log");
+        awaitFile("run/frames/frame-000061.png", process);
+        kill(process, SIGINT);
+        kill(process, SIGTERM);
+        EXPECT_EQ(waitForExit(process, 60), 1) << c.name << "\n" << readFile("run/log");
+        EXPECT_NE(readFile("run/log").find("vesk-capture: a second SIGTERM ended the run at once"), std::string::npos)
+            << c.name << "\n" << readFile("run/log");
+        for (const std::string& file : c.cut)
+            EXPECT_FALSE(fs::exists(file)) << c.name << ": " << file;
+        EXPECT_EQ(temporaryFiles("run"), std::vector<std::string>()) << c.name;
+        EXPECT_EQ(readFile("run/old.png"), "an older sheet") << c.name;
+        // Every frame left is whole.
+        for (const auto& entry : fs::directory_iterator("run/frames")) {
+            if (entry.path().extension() == ".png") {
+                EXPECT_EQ(decodeWithImageMagick(entry.path().string()).size(), 320u * 240u * 3) << c.name << ": " << entry.path();
+            }
+        }
+    }
+    // The second request may also come while the files are being finished: then every file
+    // there is whole, and the rest are gone.
+    for (const char* video : {"show.mkv", "show.mp4", "show.webm"}) {
+        fs::remove_all("run");
+        fs::create_directories("run/frames");
+        const pid_t process = startCommand(capture + " --seconds 60 --scale 1 --every 20 --out run/frames --wav run/sound.wav" +
+                                           " --y4m run/stream.y4m --sheet run/sheet.png --video run/" + video + " 2>run/log");
+        awaitFile("run/frames/frame-000061.png", process);
+        kill(process, SIGINT);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        kill(process, SIGTERM);
+        EXPECT_EQ(waitForExit(process, 60), 1) << video << "\n" << readFile("run/log");
+        EXPECT_EQ(temporaryFiles("run"), std::vector<std::string>()) << video;
+        if (fs::exists("run/frames/frames.csv"))
+            wholeCsvRows("run/frames/frames.csv");
+        if (fs::exists("run/sound.wav"))
+            expectWholeWav("run/sound.wav");
+        if (fs::exists("run/" + std::string(video))) {
+            EXPECT_GT(decodedFrames("run/" + std::string(video)), 0) << video;
+        }
+        if (fs::exists("run/sheet.png")) {
+            EXPECT_FALSE(decodeWithImageMagick("run/sheet.png").empty()) << video;
+        }
     }
 }
 
