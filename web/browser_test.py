@@ -398,9 +398,14 @@ def set_range(browser, selector, value):
 # A thousand seeks in one turn of the page's loop, ending at %d ms; the seeks that reach the
 # show are kept in seeksSent.
 SEEK_BURST = """(() => {
-  const module = veskViewer.module, set = module._pageSetTime;
+  const module = veskViewer.module;
+  let set = module._pageSetTime;
   window.seeksSent = [];
-  module._pageSetTime = (ms) => { seeksSent.push(ms); return set(ms); };
+  // The glue's stub of an export puts the export itself in its place at the first call.
+  Object.defineProperty(module, "_pageSetTime", {
+    get: () => (ms) => { seeksSent.push(ms); return set(ms); },
+    set: (bound) => (set = bound),
+  });
   const seek = document.getElementById("seek");
   for (let i = 1; i <= 1000; ++i) {
     seek.value = %d * i / 1000;
