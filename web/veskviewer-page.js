@@ -1,6 +1,6 @@
 // The page around the show: loads the program and the stand-in data once, starts a fresh
 // instance of the show on a click or key (browsers start sound only after one), feeds it the
-// visitor's own files when given, scales the canvas by whole factors and shows the start
+// visitor's own files when given, fits the canvas to the window in 4:3 and shows the start
 // screen again when the show ends, with what the show had to say.
 "use strict";
 
@@ -309,7 +309,7 @@ function saveFrame() {
   }, "image/png");
 }
 
-// Anywhere on the stage but its controls and the messages.
+// Anywhere on the stage but its controls, the messages and the list of keys.
 stage.addEventListener("click", (event) => {
   if (viewer.state === "ready" && !event.target.closest(".own, button, #messages, #keys"))
     start();
