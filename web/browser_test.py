@@ -4,11 +4,16 @@ visitor's own files restart the show on them, and Escape brings the start screen
 happy path: files the show does not use are refused by name, damaged and empty packs end the
 show with its messages in one panel and the next start works, a module libopenmpt cannot read
 plays silently, quick drops end with the last one playing, and F12 or a button downloads the
-frame on the screen. The control bar pauses, seeks, sets the volume and keeps its choices
-across a reload. Then the page on vesk-capture's virtual clock: its canvas equals
-vesk-capture's frames at moments in every segment, byte for byte.
+frame on the screen. The first start warns of the flashes, no later one does. The control bar
+pauses, seeks (a burst of a thousand seeks costs the show one), reads the clock, sets the
+volume and keeps its choices across a reload; then on a phone (390x844, touch): every control
+on the screen and working by finger, the bar shown and hidden by taps, a swipe seeking, the
+keys listed by F1, H and a button, and the bar on a 320 px screen. Then the page on
+vesk-capture's virtual clock: its canvas equals vesk-capture's frames at moments in every
+segment, byte for byte.
 
-browser_test.py --site DIR --host-bin DIR --scratch DIR"""
+browser_test.py --site DIR --host-bin DIR --scratch DIR
+browser_test.py --site DIR --screenshots DIR   writes the README's pictures of the page instead"""
 
 import argparse
 import base64
@@ -58,6 +63,9 @@ SOUND_LEVEL = """(async () => {
   sdl.audio.scriptProcessorNode.disconnect(analyser);
   return {state: sdl.audioContext.state, loudest};
 })()"""
+
+FLASH_WARNING = "document.getElementById('flash-warning').textContent"
+FLASH_WARNING_SHOWN = "!document.getElementById('flash-warning').hidden"
 
 START_SCREEN_SHOWN = """veskViewer.state === "ready" && !document.getElementById("start").hidden
   && document.getElementById("canvas").classList.contains("idle")"""
@@ -271,6 +279,7 @@ def bad_files(checks, browser, scratch, data, stand_in):
     stand_in_button = centre_of(browser, "#stand-in")
     checks.expect(restarts(browser, lambda: click(browser, *stand_in_button)), "the stand-in control starts the show")
     shows_frame(checks, browser, stand_in, "back to the stand-in data after a damaged pack")
+    checks.expect(not browser.evaluate(FLASH_WARNING_SHOWN), "a later start does not warn of the flashes")
     checks.expect(browser.evaluate("veskViewer.own.size === 0 && document.getElementById('messages').hidden"),
                   "the stand-in control forgets the own files and the last messages")
     press_escape(browser)
@@ -386,10 +395,48 @@ def set_range(browser, selector, value):
                      " r.dispatchEvent(new Event('input')); return true; })()" % (selector, value))
 
 
-def control_bar(checks, browser, title):
-    """The control bar on a running show: pause holds the frames and the show time, the seek
-    bar takes the show to Segment 4, the volume reaches the show, and volume and reduced
-    flashing are still chosen after a reload."""
+# A thousand seeks in one turn of the page's loop, ending at %d ms; the seeks that reach the
+# show are kept in seeksSent.
+SEEK_BURST = """(() => {
+  const module = veskViewer.module;
+  let set = module._pageSetTime;
+  window.seeksSent = [];
+  // The glue's stub of an export puts the export itself in its place at the first call.
+  Object.defineProperty(module, "_pageSetTime", {
+    get: () => (ms) => { seeksSent.push(ms); return set(ms); },
+    set: (bound) => (set = bound),
+  });
+  const seek = document.getElementById("seek");
+  for (let i = 1; i <= 1000; ++i) {
+    seek.value = %d * i / 1000;
+    seek.dispatchEvent(new Event("input"));
+  }
+  return true;
+})()"""
+
+
+def clock_text(ms):
+    """The bar's clock at a show time: rounded once to tenths, then split."""
+    tenths = (ms + 50) // 100
+    segment = 1 + sum(ms >= start for start in (10000, 19000, 42000))
+    return "Segment %d, %d:%04.1f" % (segment, tenths // 600, tenths % 600 / 10)
+
+
+def reload(browser):
+    browser.call("Page.reload")
+    for _ in range(100):
+        try:
+            return browser.wait_for("window.veskViewer && veskViewer.state === 'ready'")
+        except RuntimeError:  # asked while the old page was still going away
+            time.sleep(0.1)
+    return False
+
+
+def control_bar(checks, browser, title, downloads):
+    """The control bar on a running show: pause holds the frames and the show time, a burst
+    of seeks takes the show to Segment 4 with one seek, the clock reads minute boundaries, the
+    volume reaches the show, and volume and reduced flashing are still chosen after a reload,
+    here on a phone."""
     for kind in ("mousePressed", "mouseReleased"):
         browser.call("Input.dispatchMouseEvent", type=kind, x=title[0], y=title[1], button="left", clickCount=1)
     checks.expect(browser.wait_for("veskViewer.state === 'playing' && veskViewer.page.frames >= 30"),
@@ -400,34 +447,244 @@ def control_bar(checks, browser, title):
     before = browser.evaluate("new Promise((r) => setTimeout(() => r(%s), 200))" % held)
     after = browser.evaluate("new Promise((r) => setTimeout(() => r(%s), 1000))" % held)
     checks.expect(before == after, "paused, neither frames nor the show time move", (before, after))
-    set_range(browser, "#seek", 45000)
+    browser.evaluate(SEEK_BURST % 45000)
     checks.expect(browser.wait_for("veskViewer.module._pageShownTime() >= 45000"),
-                  "the seek bar takes the show to Segment 4", browser.evaluate("veskViewer.module._pageShownTime()"))
+                  "a burst of seeks takes the show to Segment 4", browser.evaluate("veskViewer.module._pageShownTime()"))
+    checks.expect(browser.evaluate("seeksSent") == [45000], "of a thousand seeks, the show is sent the last",
+                  browser.evaluate("seeksSent.length"))
+    # 59.96 s once read "0:60.0".
+    browser.evaluate("veskViewer.module._pageSetTime(59960); true")
+    shown = browser.wait_for("(() => { const t = veskViewer.module._pageShownTime(); return t > 59000 && t; })()")
+    text = browser.wait_for("(() => { const t = document.getElementById('time').textContent;"
+                            " return t === %r && t; })()" % clock_text(shown or 0), 5)
+    checks.expect(text == clock_text(shown or 0) and text.endswith("1:00.0"), "the clock at 59.96 s",
+                  (shown, browser.evaluate("document.getElementById('time').textContent")))
+    browser.evaluate("veskViewer.module._pageSetTime(45000); true")
+    checks.expect(browser.wait_for("veskViewer.module._pageShownTime() < 46000"), "back to 45 s")
     click_element(browser, "#play")
     checks.expect(browser.wait_for("veskViewer.module._pagePaused() === 0 && veskViewer.module._pageShownTime() > 45500"),
                   "the play button plays on from there")
     set_range(browser, "#volume", 30)
     checks.expect(browser.wait_for("veskViewer.module._pageVolume() === 30"), "the volume reaches the show")
     click_element(browser, "#reduce-flashing")
-    browser.call("Page.reload")
-    loaded = False
-    for _ in range(100):
-        try:
-            loaded = browser.wait_for("window.veskViewer && veskViewer.state === 'ready'")
-            break
-        except RuntimeError:  # asked while the old page was still going away
-            time.sleep(0.1)
-    checks.expect(loaded, "the page loads again")
+    checks.expect(not browser.evaluate(FLASH_WARNING_SHOWN), "no start since the first warned of the flashes")
+    # The reload is the phone's: a narrow screen, a finger.
+    browser.call("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=3, mobile=True)
+    browser.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    checks.expect(reload(browser), "the page loads again, on a phone")
     kept = browser.evaluate("[document.querySelector('#volume').value, document.querySelector('#reduce-flashing').checked]")
     checks.expect(kept == ["30", True], "volume and reduced flashing are kept across a reload", kept)
+    try:
+        phone(checks, browser, downloads)
+    finally:
+        browser.call("Emulation.setTouchEmulationEnabled", enabled=False)
+        browser.call("Emulation.clearDeviceMetricsOverride")
+
+
+def touch(browser, points):
+    """One finger along the points: down at the first, moved through the rest, lifted."""
+    (x, y), rest = points[0], points[1:]
+    browser.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+    for x, y in rest:
+        browser.call("Input.dispatchTouchEvent", type="touchMove", touchPoints=[{"x": x, "y": y}])
+    browser.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+
+def tap(browser, selector):
+    touch(browser, [centre_of(browser, selector)])
+
+
+def key(browser, name, code, virtual, text=None):
+    browser.call("Input.dispatchKeyEvent", type="keyDown" if text else "rawKeyDown", key=name, code=code,
+                 windowsVirtualKeyCode=virtual, nativeVirtualKeyCode=virtual, **({"text": text} if text else {}))
+    browser.call("Input.dispatchKeyEvent", type="keyUp", key=name, code=code, windowsVirtualKeyCode=virtual,
+                 nativeVirtualKeyCode=virtual)
+
+
+CONTROLS = ("#play", "#seek", "#time", "#mute", "#volume", "label.choice", "#show-keys", "#save-frame", "#fullscreen")
+# Each control's box, the canvas's and the window's, in CSS pixels.
+LAYOUT = """(() => {
+  const box = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+  return { window: [innerWidth, innerHeight], canvas: box(document.getElementById("canvas")),
+           bar: box(document.getElementById("controls")),
+           controls: Object.fromEntries(%s.map((s) => [s, box(document.querySelector(s))])) };
+})()""" % list(CONTROLS)
+
+
+def fits(checks, browser, what):
+    """Every control inside the window, touch-sized and on no other; the canvas 4:3, as wide
+    as the window or as tall as the room above the bar."""
+    layout = browser.evaluate(LAYOUT)
+    width, height = layout["window"]
+    boxes = layout["controls"]
+    outside = [s for s, (l, t, r, b) in boxes.items() if l < 0 or t < 0 or r > width + 0.5 or b > height + 0.5]
+    checks.expect(not outside, what + ": every control is on the screen", (layout["window"], outside, boxes))
+    small = [s for s, (l, t, r, b) in boxes.items() if s != "#time" and (r - l < 44 or b - t < 44)]
+    checks.expect(not small, what + ": every control is at least 44 px square", [(s, boxes[s]) for s in small])
+    overlapping = [(a, b) for i, a in enumerate(CONTROLS) for b in CONTROLS[i + 1:]
+                   if min(boxes[a][2], boxes[b][2]) > max(boxes[a][0], boxes[b][0])
+                   and min(boxes[a][3], boxes[b][3]) > max(boxes[a][1], boxes[b][1])]
+    checks.expect(not overlapping, what + ": no control overlaps another", overlapping)
+    l, t, r, b = layout["canvas"]
+    room = layout["bar"][1]
+    checks.expect(abs((r - l) * 3 - (b - t) * 4) < 4 and b <= room + 0.5 and
+                  (abs(r - l - width) < 1 or abs(b - t - room) < 1),
+                  what + ": the canvas is 4:3 and fills the room above the bar", (layout["canvas"], width, room))
+
+
+def phone(checks, browser, downloads):
+    """The page at 390x844 by finger: every control on the screen and working, taps on the
+    picture show the bar and pause, a swipe seeks, the seek bar dragged, F1, H and the Keys
+    button list the keys; the bar on a 320 px screen."""
+    disabled = browser.evaluate("[document.getElementById('save-frame').disabled, document.getElementById('fullscreen').disabled]")
+    checks.expect(disabled == [True, True], "on the start screen, saving the frame and full screen are disabled", disabled)
+    tap(browser, "#start h1")
+    checks.expect(browser.wait_for("veskViewer.state === 'playing' && veskViewer.page.frames >= 30"),
+                  "on a phone: a tap starts the show")
+    fits(checks, browser, "at 390x844")
+    checks.expect(browser.evaluate("!document.getElementById('save-frame').disabled && !document.getElementById('fullscreen').disabled"),
+                  "the show running, saving the frame and full screen are enabled")
+
+    paused = "veskViewer.module._pagePaused()"
+    bar_hidden = "document.getElementById('controls').classList.contains('hidden')"
+    tap(browser, "#canvas")
+    checks.expect(browser.wait_for(paused + " === 1"), "a tap on the picture with the bar shown pauses")
+    tap(browser, "#play")
+    checks.expect(browser.wait_for(paused + " === 0"), "a tap on the play button plays on")
+    checks.expect(browser.wait_for(bar_hidden, 15), "playing, the bar hides a while after the last touch")
+    tap(browser, "#canvas")
+    checks.expect(browser.evaluate("!(%s) && %s === 0" % (bar_hidden, paused)),
+                  "a tap on the picture with the bar hidden shows it and plays on")
+    tap(browser, "#play")
+    checks.expect(browser.wait_for(paused + " === 1"), "a tap on the pause button pauses")
+
+    # A swipe across most of the picture, paused: the show goes on by that share of 30 s.
+    left, top, right, bottom = browser.evaluate(LAYOUT)["canvas"]
+    y = (top + bottom) / 2
+    # Seeks go to a tenth of a second.
+    near = "Math.abs(veskViewer.module._pageShownTime() - %d) <= 200"
+    before = browser.evaluate("veskViewer.module._pageShownTime()")
+    touch(browser, [(left + 40 + i * 30, y) for i in range(11)])
+    ahead = before + 300 / (right - left) * 30000
+    checks.expect(browser.wait_for(near % ahead), "a swipe to the right goes on by its share of 30 s",
+                  (before, ahead, browser.evaluate("veskViewer.module._pageShownTime()")))
+    touch(browser, [(right - 40 - i * 30, y) for i in range(11)])
+    checks.expect(browser.wait_for(near % before), "a swipe to the left as far goes back",
+                  (before, browser.evaluate("veskViewer.module._pageShownTime()")))
+
+    # The seek bar dragged by a finger from near its start to three quarters of it.
+    left, top, right, bottom = browser.evaluate(LAYOUT)["controls"]["#seek"]
+    y = (top + bottom) / 2
+    touch(browser, [(left + (right - left) * share / 20, y) for share in range(1, 16)])
+    dragged = browser.wait_for("(() => { const t = veskViewer.module._pageShownTime(); return t > 50000 && t < 66000 && t; })()")
+    checks.expect(dragged, "the seek bar follows a finger to three quarters of the show",
+                  browser.evaluate("veskViewer.module._pageShownTime()"))
+
+    left, top, right, bottom = browser.evaluate(LAYOUT)["controls"]["#volume"]
+    touch(browser, [(left + 2, (top + bottom) / 2)])
+    checks.expect(browser.wait_for("veskViewer.module._pageVolume() <= 10"), "a tap at the volume's start turns it down",
+                  browser.evaluate("veskViewer.module._pageVolume()"))
+    tap(browser, "#mute")
+    checks.expect(browser.wait_for("veskViewer.module._pageMuted() === 1"), "a tap on Mute mutes")
+    tap(browser, "#mute")
+    checks.expect(browser.wait_for("veskViewer.module._pageMuted() === 0"), "a tap on Sound on plays the sound again")
+    tap(browser, "label.choice")
+    checks.expect(browser.evaluate("localStorage.getItem('veskviewer.reduceFlashing')") == "false",
+                  "a tap on reduced flashing turns it off")
+    key(browser, "f", "KeyF", 70, "f")
+    checks.expect(browser.evaluate("document.getElementById('reduce-flashing').checked && "
+                                   "localStorage.getItem('veskviewer.reduceFlashing') === 'true'"), "F turns it on")
+
+    keys_shown = "!document.getElementById('keys').hidden"
+    key(browser, "F1", "F1", 112)
+    checks.expect(browser.evaluate(keys_shown), "F1 shows the keys")
+    shown = browser.evaluate("(() => { const r = document.getElementById('keys').getBoundingClientRect();"
+                             " return [r.left, r.top, r.right, r.bottom, document.getElementById('keys').textContent]; })()")
+    checks.expect(shown[0] >= 0 and shown[1] >= 0 and shown[2] <= 390 and shown[3] <= 844, "the keys fit the screen", shown[:4])
+    checks.expect(all(k in shown[4] for k in ("Space", "Page Up", "F12", "Escape", "reduced flashing")),
+                  "the list names the keys", shown[4])
+    key(browser, "h", "KeyH", 72, "h")
+    checks.expect(not browser.evaluate(keys_shown), "H hides them")
+    checks.expect(browser.evaluate(paused + " === 1 && veskViewer.state === 'playing'"), "F1 and H leave the show as it was")
+    tap(browser, "#show-keys")
+    checks.expect(browser.evaluate(keys_shown), "the Keys button shows them")
+    tap(browser, "#keys .close")
+    checks.expect(not browser.evaluate(keys_shown), "their close button hides them")
+
+    saved = len(downloaded(downloads, 0))
+    tap(browser, "#save-frame")
+    checks.expect(len(downloaded(downloads, saved + 1)) == saved + 1, "a tap on Save the frame downloads it")
+    label = "document.getElementById('fullscreen').textContent"
+    tap(browser, "#fullscreen")
+    checks.expect(browser.wait_for("%s === 'Leave full screen' && !!document.fullscreenElement" % label, 10),
+                  "a tap on Full screen: the page is full screen", browser.evaluate(label))
+    tap(browser, "#fullscreen")
+    checks.expect(browser.wait_for("%s === 'Full screen' && !document.fullscreenElement" % label, 10),
+                  "a tap on Leave full screen: back", browser.evaluate(label))
+    clock = browser.evaluate("document.getElementById('time').textContent")
+    checks.expect(clock == clock_text(browser.evaluate("veskViewer.module._pageShownTime()")), "the clock names the segment", clock)
+
+    browser.call("Emulation.setDeviceMetricsOverride", width=320, height=568, deviceScaleFactor=2, mobile=True)
+    browser.wait_for("innerWidth === 320")
+    browser.evaluate("new Promise(requestAnimationFrame).then(() => true)")
+    fits(checks, browser, "at 320x568")
+    press_escape(browser)
+    checks.expect(browser.wait_for(START_SCREEN_SHOWN), "Escape ends the show on the phone")
+
+
+# The README's pictures of the page: its name, the window's size and the picture's scale.
+SCREENSHOTS = (("page-390.png", 390, 844, 1), ("page-768.png", 768, 1024, 0.5), ("page-1920.png", 1920, 1080, 0.5))
+
+
+def screenshots(site, folder):
+    """The page at a phone's, a tablet's and a desktop's width, paused in Segment 3 with the
+    keys listed on the tablet, each PNG compressed by ImageMagick with every setting given."""
+    server = PageServer(site)
+    browser = Chromium()
+    try:
+        browser.call("Page.navigate", url=server.url + "veskviewer.html")
+        if not browser.wait_for("window.veskViewer && veskViewer.state === 'ready'"):
+            sys.exit("the page did not load")
+        browser.evaluate("localStorage.setItem('veskviewer.reduceFlashing', 'false'); true")
+        click(browser, *centre_of(browser, "#start h1"))
+        browser.wait_for("veskViewer.state === 'playing' && veskViewer.page.frames >= 10")
+        browser.evaluate("veskViewer.module._pageTogglePause(); veskViewer.module._pageSetTime(30000); true")
+        browser.wait_for("veskViewer.module._pagePaused() === 1 && veskViewer.module._pageShownTime() === 30000")
+        os.makedirs(folder, exist_ok=True)
+        for name, width, height, scale in SCREENSHOTS:
+            browser.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
+                         mobile=width < 1000)
+            browser.wait_for("innerWidth === %d" % width)
+            browser.evaluate("document.getElementById('keys').hidden = %s; true" % ("false" if width == 768 else "true"))
+            # Two frames: the canvas refitted, then drawn.
+            browser.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))).then(() => true)")
+            shot = browser.call("Page.captureScreenshot", format="png",
+                                clip={"x": 0, "y": 0, "width": width, "height": height, "scale": scale})
+            raw = os.path.join(folder, name + ".raw.png")
+            with open(raw, "wb") as f:
+                f.write(base64.b64decode(shot["data"]))
+            subprocess.run(["convert", raw, "-strip", "-define", "png:exclude-chunks=date,time", "-depth", "8",
+                            "-define", "png:compression-level=9", "-define", "png:compression-filter=5",
+                            "-define", "png:compression-strategy=1", "PNG24:" + os.path.join(folder, name)], check=True)
+            os.remove(raw)
+            print("wrote " + os.path.join(folder, name))
+    finally:
+        browser.close()
+        server.close()
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
-    parser.add_argument("--host-bin", required=True)
-    parser.add_argument("--scratch", required=True)
+    parser.add_argument("--host-bin")
+    parser.add_argument("--scratch")
+    parser.add_argument("--screenshots", metavar="DIR", help="write the README's pictures of the page into DIR instead")
     args = parser.parse_args()
+    if args.screenshots:
+        screenshots(args.site, args.screenshots)
+        return 0
+    if not args.host_bin or not args.scratch:
+        parser.error("--host-bin and --scratch are needed to test the page")
 
     shutil.rmtree(args.scratch, ignore_errors=True)
     os.makedirs(args.scratch)
@@ -450,6 +707,10 @@ def main():
         title = centre_of(browser, "#start h1")
         click(browser, *title)
         shows_frame(checks, browser, stand_in, "a click")
+        checks.expect(browser.evaluate(FLASH_WARNING_SHOWN) and "press F" in browser.evaluate(FLASH_WARNING),
+                      "the first start warns of the flashes over the picture", browser.evaluate(FLASH_WARNING))
+        checks.expect(browser.evaluate("localStorage.getItem('veskviewer.reduceFlashing')") == "false",
+                      "the first start stores the choice")
         sound = browser.evaluate(SOUND_LEVEL)
         checks.expect(sound["state"] == "running", "the AudioContext is running", sound["state"])
         checks.expect(sound["loudest"] > 0.01, "the module is rendering sound", sound["loudest"])
@@ -457,6 +718,7 @@ def main():
         # The visitor's own files, chosen while the show plays: it starts again on them.
         checks.expect(restarts(browser, lambda: choose(browser, files_in(other_data))), "the show starts again")
         shows_frame(checks, browser, other, "your own files")
+        checks.expect(browser.wait_for("!(%s)" % FLASH_WARNING_SHOWN, 15), "the flashing warning goes after a few seconds")
 
         press_escape(browser)
         checks.expect(browser.wait_for(START_SCREEN_SHOWN), "Escape ends the show and shows the start screen")
@@ -468,7 +730,7 @@ def main():
         checks.expect(browser.wait_for(START_SCREEN_SHOWN), "Escape again shows the start screen")
         bad_files(checks, browser, args.scratch, os.path.join(args.site, "data"), stand_in)
         quick_drops(checks, browser, args, title, other_data, other)
-        control_bar(checks, browser, title)
+        control_bar(checks, browser, title, os.path.join(args.scratch, "downloads"))
         # The control bar's choices kept across the reload are forgotten: the comparison
         # below takes the show as it plays by default.
         browser.evaluate("localStorage.clear(); true")

@@ -1,6 +1,6 @@
 // The page around the show: loads the program and the stand-in data once, starts a fresh
 // instance of the show on a click or key (browsers start sound only after one), feeds it the
-// visitor's own files when given, scales the canvas by whole factors and shows the start
+// visitor's own files when given, fits the canvas to the window in 4:3 and shows the start
 // screen again when the show ends, with what the show had to say.
 "use strict";
 
@@ -8,7 +8,6 @@ const stage = document.getElementById("stage");
 const startScreen = document.getElementById("start");
 const status = document.getElementById("status");
 const fileInput = document.getElementById("files");
-const fullScreenButton = document.getElementById("fullscreen");
 const standInButton = document.getElementById("stand-in");
 const saveFrameButton = document.getElementById("save-frame");
 const messagePanel = document.getElementById("messages");
@@ -108,12 +107,16 @@ function describeOwnFiles() {
   return viewer.own.size ? "Ready, with your files: " + [...viewer.own.keys()].join(", ") + "." : "Ready.";
 }
 
-// The largest whole factor of 320x240 that fits the window above the control bar.
+// The largest 4:3 picture that fits the window above the control bar, which wraps to the
+// window's width, in whole device pixels: the width of a phone, the height of a wide screen.
 function fitCanvas() {
-  const room = window.innerHeight - document.getElementById("controls").offsetHeight;
-  const scale = Math.max(1, Math.floor(Math.min(window.innerWidth / 320, room / 240)));
-  canvas.style.width = 320 * scale + "px";
-  canvas.style.height = 240 * scale + "px";
+  const bar = document.getElementById("controls").offsetHeight;
+  document.documentElement.style.setProperty("--bar", bar + "px");
+  const ratio = window.devicePixelRatio || 1;
+  const room = Math.min(window.innerWidth, (window.innerHeight - bar) * 4 / 3) * ratio;
+  const width = Math.max(4, Math.floor(room / 4) * 4);
+  canvas.style.width = width / ratio + "px";
+  canvas.style.height = width * 3 / 4 / ratio + "px";
 }
 
 async function fetchBytes(url) {
@@ -188,6 +191,7 @@ async function launch() {
   showMessages();
   freshCanvas();
   canvas.classList.remove("idle");
+  controls.started();
   const files = new Map([...viewer.standIn, ...viewer.own]);
   const ownNames = [...viewer.own.keys()];
   // Made here, inside the visitor's click or key, so that it is allowed to play.
@@ -305,9 +309,9 @@ function saveFrame() {
   }, "image/png");
 }
 
-// Anywhere on the stage but its controls and the messages.
+// Anywhere on the stage but its controls, the messages and the list of keys.
 stage.addEventListener("click", (event) => {
-  if (viewer.state === "ready" && !event.target.closest(".own, button, #messages"))
+  if (viewer.state === "ready" && !event.target.closest(".own, button, #messages, #keys"))
     start();
 });
 window.addEventListener("keydown", (event) => {
@@ -330,8 +334,6 @@ window.addEventListener("drop", (event) => {
   stage.classList.remove("dragging");
   takeFiles(event.dataTransfer.files);
 });
-// The whole page, so that the control bar stays under the picture.
-fullScreenButton.addEventListener("click", () => document.documentElement.requestFullscreen());
 // The show's end unwinds its instance with an ExitStatus from inside a browser callback; the
 // instance has already reported it (onExit), so it is no error of the page. A C++ exception
 // nobody caught (its number) or a trap thrown there has stopped the instance: the start
@@ -344,6 +346,7 @@ window.addEventListener("unhandledrejection", (event) => {
     viewer.page.stopped(typeof reason === "number" ? "an exception the show did not catch" : reason);
 });
 window.addEventListener("resize", fitCanvas);
+new ResizeObserver(fitCanvas).observe(document.getElementById("controls"));
 
 canvas.classList.add("idle");
 fitCanvas();
