@@ -71,12 +71,6 @@ void unpackColours(D3DCOLOR diffuse, D3DCOLOR specular, float* colour)
     colour[7] = float(specular >> 24);
 }
 
-D3DCOLOR packColour(const float* c, bool specular)
-{
-    const auto ch = [&](int i) { return static_cast<D3DCOLOR>(std::clamp(c[i] + 0.5f, 0.0f, 255.0f)); };
-    return specular ? ch(7) << 24 | ch(4) << 16 | ch(5) << 8 | ch(6) : ch(3) << 24 | ch(0) << 16 | ch(1) << 8 | ch(2);
-}
-
 // Diffuse and specular of a vertex, defaulting as Direct3D does without lighting.
 void coloursOf(const uint8_t* vertex, const VertexLayout& layout, float* colour)
 {
@@ -383,10 +377,11 @@ void processVertices(const DeviceCore& core, const VertexBufferCore& source, DWO
         write(out + 4, v.screen.y);
         write(out + 8, p.minZ + v.clip.z * v.screen.rhw * p.depth);
         write(out + 12, v.screen.rhw);
+        const raster::PackedColours colours = raster::packColours(v.clip.colour);
         if (to.diffuse >= 0)
-            write(out + to.diffuse, packColour(v.clip.colour, false));
+            write(out + to.diffuse, colours.diffuse);
         if (to.specular >= 0)
-            write(out + to.specular, packColour(v.clip.colour, true));
+            write(out + to.specular, colours.specular);
         if (to.texture >= 0) {
             write(out + to.texture, v.clip.u);
             write(out + to.texture + 4, v.clip.v);
