@@ -24,6 +24,9 @@ struct FrameView {
 
 constexpr int audioSampleRate = 44100;
 
+// The most pixels along each axis the frame may be drawn at for one pixel of the display.
+constexpr int maxRenderScale = 8;
+
 // Fills `frames` stereo frames of 16-bit samples at audioSampleRate.
 using AudioRender = std::function<void(int16_t* samples, size_t frames)>;
 
@@ -54,6 +57,9 @@ public:
     virtual void messageBox(const std::string& caption, const std::string& text) = 0;
     // Shows or hides the list of keys beside the frame, where there is a window to show it in.
     virtual void toggleHelp() {}
+    // The largest render scale whose frame the screen shows whole, unshrunk: where the key
+    // that steps the scale turns back to 1.
+    virtual int largestShownRenderScale() const { return maxRenderScale; }
 
     // device -1: the default output; -2: any other real output. Null when none opens.
     virtual AudioOutput* openAudio(int device, AudioRender render) = 0;

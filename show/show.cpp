@@ -160,6 +160,16 @@ void setReducedFlashing(bool reduce)
         gDisplay->flashLimiter = reduce ? &flashLimiter : nullptr;
 }
 
+void setRenderScale(int scale)
+{
+    gShowSettings.renderScale = std::clamp(scale, 1, platform::maxRenderScale);
+    if (!gDisplay || !gDisplay->directDraw)
+        return;
+    gDisplay->setRenderScale(gShowSettings.renderScale);
+    if (showRunning() && running.paused)
+        setShowTime(running.shownMs);
+}
+
 void applyShowVolume()
 {
     if (!gDisplay)
@@ -243,6 +253,12 @@ void handleShowCharacter(char character)
     case 'H':
         platform::backend().toggleHelp();
         break;
+    case 'r':
+    case 'R':
+        setRenderScale(gShowSettings.renderScale < platform::backend().largestShownRenderScale()
+                           ? gShowSettings.renderScale + 1
+                           : 1);
+        break;
     default:
         break;
     }
@@ -274,6 +290,9 @@ LRESULT windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_SHOW_SET_FLASHING:
         setReducedFlashing(wParam != 0);
+        break;
+    case WM_SHOW_SET_RENDER_SCALE:
+        setRenderScale(static_cast<int>(wParam));
         break;
     case WM_CHAR:
         if (wParam != 27) {
@@ -324,6 +343,7 @@ int showMain(HINSTANCE instance, HINSTANCE, char*, int)
     HWND window = nullptr;
     gDisplay = new Display(&window, instance, 320, 240, 16);
     gDisplay->prepareShow();
+    gDisplay->setRenderScale(gShowSettings.renderScale);
     applyShowVolume();
     setReducedFlashing(gShowSettings.reduceFlashing);
     gRunning = 1;

@@ -53,6 +53,7 @@ public:
     void closeAudio() override;
 
     void toggleHelp() override;
+    int largestShownRenderScale() const override;
 
     // F12: handed the frame last presented, exactly as the show made it.
     std::function<void(const FrameView&)> onScreenshot;
@@ -92,8 +93,10 @@ private:
     SDL_Texture* texture = nullptr;
     SDL_Texture* helpTexture = nullptr;
     bool helpShown = false;
-    int frameWidth = 0;
+    int frameWidth = 0;  // the display's, which the window never goes below
     int frameHeight = 0;
+    int textureWidth = 0;  // the frame's, times the render scale
+    int textureHeight = 0;
     int refreshRate = 0;  // of the window's display; 0 when unknown
     RefreshPacer pacer;
     bool framePending = false;  // presented, not yet waited for
