@@ -68,7 +68,8 @@ platform::SdlBackend::Picture helpPicture()
         {"Page Up, Down", "segment before, after"}, {"Home", "the start"},
         {".", "a frame on, while paused"}, {"M", "sound off, on"},
         {"+, -", "louder, quieter"},      {"Alt+Enter", "full screen, window"},
-        {"F12", "save the frame"},        {"F1, H", "these keys"},
+        {"F12", "save the frame"},        {"R", "render scale up, 1 after the largest"},
+        {"F1, H", "these keys"},
         {"Escape", "end the show"},
     };
     constexpr int width = 360, line = 22, margin = 14;
@@ -128,7 +129,8 @@ int main(int argc, char** argv)
         "",
         "Plays the show. Escape ends it, Alt+Enter switches between full screen and a window, F12 saves the frame as PNG; "
         "Space pauses, Left and Right go 5 s back and on, Page Up and Page Down to the previous and next segment, Home "
-        "to the start, . a frame on while paused, M mutes, + and - change the volume, F1 or H lists the keys. The "
+        "to the start, . a frame on while paused, M mutes, + and - change the volume, R steps the render scale up (back to 1 "
+        "after the largest the window shows whole), F1 or H lists the keys. The "
         "window's last size and mode and the volume are remembered in $XDG_CONFIG_HOME/veskviewer/veskviewer.conf "
         "(~/.config/veskviewer/veskviewer.conf); the options here win over it.",
         {
@@ -158,6 +160,7 @@ int main(int argc, char** argv)
              }},
             {"--reduce-flashing", "", "soften the flashes and every sudden change of the whole frame's brightness",
              storeFlag(gShowSettings.reduceFlashing)},
+            renderScaleOption(gShowSettings.renderScale, ""),
             {"--no-sound", "", "play silently, without opening a sound output",
              [&](const std::string&) {
                  options.sound = false;

@@ -98,6 +98,23 @@ bool parseScreenFormat(const std::string& text, platform::ScreenFormat& format)
     return true;
 }
 
+bool parseRenderScale(const std::string& text, int& scale)
+{
+    int value = 0;
+    if (!parseNumber(text, value) || value < 1 || value > platform::maxRenderScale)
+        return false;
+    scale = value;
+    return true;
+}
+
+CommandOption renderScaleOption(int& scale, const std::string& more)
+{
+    return {"--render-scale", "N",
+            "draw the 3D and every frame at N times 320x240, 1 to 8, the pictures' pixels as N x N blocks (default 1" +
+                more + ")",
+            [&scale](const std::string& value) { return parseRenderScale(value, scale); }};
+}
+
 bool parseNumberList(const std::string& text, std::vector<float>& values)
 {
     size_t from = 0;

@@ -99,3 +99,8 @@ int finishStandardOutput(const CommandLine& line);
 
 // "565" or "555".
 bool parseScreenFormat(const std::string& text, platform::ScreenFormat& format);
+
+// The render scale a program draws the show at: a whole number from 1 to 8.
+bool parseRenderScale(const std::string& text, int& scale);
+// --render-scale N, into `scale`; `more` ends its help line.
+CommandOption renderScaleOption(int& scale, const std::string& more);

@@ -1,5 +1,6 @@
 #include "display/display.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -104,10 +105,21 @@ void Display::prepareShow()
     milliseconds = 0;
     seconds = 0.0f;
     ShowCursor(FALSE);
+    measureBackBuffer();
+}
 
+void Display::measureBackBuffer()
+{
     backBuffer->Lock(nullptr, &lockDesc, DDLOCK_WRITEONLY, nullptr);
     pitchPixels = lockDesc.lPitch >> 1;
+    renderScale = std::max<int32_t>(1, static_cast<int32_t>(lockDesc.dwWidth) / width);
     backBuffer->Unlock(nullptr);
+}
+
+void Display::setRenderScale(int scale)
+{
+    if (directDraw && SUCCEEDED(directDraw->setRenderScale(static_cast<DWORD>(scale))))
+        measureBackBuffer();
 }
 
 void Display::readPixelFormat()
@@ -133,8 +145,8 @@ void Display::present()
         if (FAILED(backBuffer->Lock(nullptr, &lockDesc, 0, nullptr))) {
             flashLimiter->reset();
         } else {
-            flashLimiter->limit(static_cast<uint16_t*>(lockDesc.lpSurface), static_cast<int>(lockDesc.lPitch >> 1), is565,
-                                seconds);
+            flashLimiter->limit(static_cast<uint16_t*>(lockDesc.lpSurface), static_cast<int>(lockDesc.lPitch >> 1),
+                                static_cast<int>(lockDesc.dwWidth), static_cast<int>(lockDesc.dwHeight), is565, seconds);
             backBuffer->Unlock(nullptr);
         }
     }

@@ -40,6 +40,11 @@ struct Display {
 
     void prepareShow();
     void readPixelFormat();
+    // The back buffer's row stride and how many of its pixels a display pixel covers.
+    void measureBackBuffer();
+    // Surfaces and device at `scale` times the display's size (1 to 8), measured again; the
+    // next frame is drawn at that size.
+    void setRenderScale(int scale);
     void present();
     void release();
     void restore();
@@ -51,6 +56,7 @@ struct Display {
     int32_t width = 0;
     int32_t height = 0;
     int32_t pitchPixels = 0;
+    int32_t renderScale = 1;  // back-buffer pixels along each axis for one of the 320x240
     DDSURFACEDESC2 lockDesc {};
     IDirectDraw7* directDraw = nullptr;
     IDirectDrawSurface7* primary = nullptr;

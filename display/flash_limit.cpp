@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int frameWidth = 320, frameHeight = 240;
-
 // A channel of `bits` bits: its level in linear light, and the nearest level of a linear value.
 struct ChannelLight {
     int bits = 0;
@@ -70,16 +68,16 @@ struct Layout {
 
 }  // namespace
 
-float meanRelativeLuminance(const uint16_t* pixels, int pitchPixels, bool is565)
+float meanRelativeLuminance(const uint16_t* pixels, int pitchPixels, int width, int height, bool is565)
 {
     const Layout& layout = Layout::of(is565);
     double sum = 0.0;
-    for (int y = 0; y < frameHeight; ++y) {
+    for (int y = 0; y < height; ++y) {
         const uint16_t* row = pixels + static_cast<ptrdiff_t>(y) * pitchPixels;
-        for (int x = 0; x < frameWidth; ++x)
+        for (int x = 0; x < width; ++x)
             sum += layout.luminance(row[x]);
     }
-    return static_cast<float>(sum / (frameWidth * frameHeight));
+    return static_cast<float>(sum / (static_cast<double>(width) * height));
 }
 
 float FlashLimiter::trend(float seconds) const
@@ -96,9 +94,11 @@ float FlashLimiter::trend(float seconds) const
     return std::fabs(to->level - from->level) / (to->seconds - from->seconds);
 }
 
-void FlashLimiter::limit(uint16_t* pixels, int pitchPixels, bool is565, float seconds)
+void FlashLimiter::limit(uint16_t* pixels, int pitchPixels, int width, int height, bool is565, float seconds)
 {
-    const float level = meanRelativeLuminance(pixels, pitchPixels, is565);
+    if (width != shownWidth || height != shownHeight)
+        reset();
+    const float level = meanRelativeLuminance(pixels, pitchPixels, width, height, is565);
     if (shown.empty()) {
         followed = level;
     } else {
@@ -119,10 +119,10 @@ void FlashLimiter::limit(uint16_t* pixels, int pitchPixels, bool is565, float se
         // shown before lands on the bound.
         const float target = std::clamp(level, low, high);
         const float share = (target - shownLevel) / (level - shownLevel);
-        for (int y = 0; y < frameHeight; ++y) {
+        for (int y = 0; y < height; ++y) {
             uint16_t* row = pixels + static_cast<ptrdiff_t>(y) * pitchPixels;
-            const uint16_t* before = shown.data() + static_cast<ptrdiff_t>(y) * frameWidth;
-            for (int x = 0; x < frameWidth; ++x) {
+            const uint16_t* before = shown.data() + static_cast<ptrdiff_t>(y) * width;
+            for (int x = 0; x < width; ++x) {
                 const auto mix = [share](const ChannelLight& c, uint32_t from, uint32_t to) {
                     const float a = c.linear[from];
                     return c.levelOf(a + (c.linear[to] - a) * share);
@@ -134,8 +134,10 @@ void FlashLimiter::limit(uint16_t* pixels, int pitchPixels, bool is565, float se
             }
         }
     }
-    shown.resize(static_cast<size_t>(frameWidth) * frameHeight);
-    for (int y = 0; y < frameHeight; ++y)
-        std::copy_n(pixels + static_cast<ptrdiff_t>(y) * pitchPixels, frameWidth, shown.data() + static_cast<ptrdiff_t>(y) * frameWidth);
-    shownLevel = meanRelativeLuminance(pixels, pitchPixels, is565);
+    shownWidth = width;
+    shownHeight = height;
+    shown.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(pixels + static_cast<ptrdiff_t>(y) * pitchPixels, width, shown.data() + static_cast<ptrdiff_t>(y) * width);
+    shownLevel = meanRelativeLuminance(pixels, pitchPixels, width, height, is565);
 }

@@ -19,8 +19,9 @@ public:
     // The show's speed of brightness is taken between these times before the frame.
     static constexpr float trendFrom = 0.35f, trendTo = 0.1f;
 
-    // The frame made at show time `seconds`, 320x240 at `pitchPixels`, changed in place.
-    void limit(uint16_t* pixels, int pitchPixels, bool is565, float seconds);
+    // The frame made at show time `seconds`, width x height at `pitchPixels`, changed in
+    // place; a frame of another size than the one before starts afresh.
+    void limit(uint16_t* pixels, int pitchPixels, int width, int height, bool is565, float seconds);
     // Forgets the frames before, as after the show time was set.
     void reset()
     {
@@ -30,6 +31,7 @@ public:
 
 private:
     std::vector<uint16_t> shown;  // the last frame as limited, tight rows
+    int shownWidth = 0, shownHeight = 0;
     float shownLevel = 0.0f;
     float followed = 0.0f;
     float lastSeconds = 0.0f;
@@ -41,5 +43,5 @@ private:
     float trend(float seconds) const;
 };
 
-// The mean relative luminance of a 320x240 frame, 0 to 1.
-float meanRelativeLuminance(const uint16_t* pixels, int pitchPixels, bool is565);
+// The mean relative luminance of a width x height frame, 0 to 1.
+float meanRelativeLuminance(const uint16_t* pixels, int pitchPixels, int width, int height, bool is565);

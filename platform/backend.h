@@ -24,6 +24,9 @@ struct FrameView {
 
 constexpr int audioSampleRate = 44100;
 
+// The most pixels along each axis the frame may be drawn at for one pixel of the display.
+constexpr int maxRenderScale = 8;
+
 // Fills `frames` stereo frames of 16-bit samples at audioSampleRate.
 using AudioRender = std::function<void(int16_t* samples, size_t frames)>;
 
@@ -57,6 +60,9 @@ public:
     // Lays a line of text over the frame on the screen until the next present, where there is
     // a window to show it in; the frame itself is left as it is.
     virtual void showStatus(const std::string&) {}
+    // The largest render scale whose frame the screen shows whole, unshrunk: where the key
+    // that steps the scale turns back to 1.
+    virtual int largestShownRenderScale() const { return maxRenderScale; }
 
     // device -1: the default output; -2: any other real output. Null when none opens.
     virtual AudioOutput* openAudio(int device, AudioRender render) = 0;

@@ -3,6 +3,7 @@
 #include "platform/backend.h"
 #include "platform/d3d7.h"
 #include "platform/pixel_layout.h"
+#include "platform/raster/raster.h"
 
 #include <algorithm>
 #include <cstring>
@@ -78,6 +79,23 @@ HRESULT IDirectDraw7::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPix
     return DD_OK;
 }
 
+HRESULT IDirectDraw7::setRenderScale(DWORD scale)
+{
+    if (scale < 1 || scale > static_cast<DWORD>(platform::maxRenderScale))
+        return DDERR_INVALIDPARAMS;
+    if (chain && (chain->locked || (chain->backBuffer && chain->backBuffer->locked)))
+        return DDERR_SURFACEBUSY;
+    renderScale = scale;
+    if (!chain)
+        return DD_OK;
+    // Each row as the display's row, `scale` times over: the backend's pitch for one scaled up.
+    const LONG pitch = platform::backend().backBufferPitch(static_cast<int>(displayWidth)) * static_cast<LONG>(scale);
+    for (IDirectDrawSurface7* surface : {chain, chain->backBuffer})
+        if (surface)
+            surface->resize(displayWidth * scale, displayHeight * scale, pitch, scale);
+    return DD_OK;
+}
+
 HRESULT IDirectDraw7::RestoreDisplayMode() { return DD_OK; }
 HRESULT IDirectDraw7::TestCooperativeLevel() { return DD_OK; }
 HRESULT IDirectDraw7::RestoreAllSurfaces() { return DD_OK; }
@@ -93,15 +111,18 @@ HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** 
         if (displayWidth == 0)
             return DDERR_INVALIDMODE;
         const DDPIXELFORMAT format = screenPixelFormat();
-        const LONG pitch = platform::backend().backBufferPitch(static_cast<int>(displayWidth));
-        auto* primary = new IDirectDrawSurface7(this, displayWidth, displayHeight, pitch, format, caps);
-        const bool chain = (caps.dwCaps & DDSCAPS_FLIP) && (desc->dwFlags & DDSD_BACKBUFFERCOUNT) &&
-                           desc->dwBackBufferCount >= 1;
-        if (chain) {
+        auto* primary = new IDirectDrawSurface7(this, displayWidth, displayHeight,
+                                                platform::backend().backBufferPitch(static_cast<int>(displayWidth)),
+                                                format, caps);
+        const bool flipping = (caps.dwCaps & DDSCAPS_FLIP) && (desc->dwFlags & DDSD_BACKBUFFERCOUNT) &&
+                              desc->dwBackBufferCount >= 1;
+        if (flipping) {
             DDSCAPS2 backCaps = caps;
             backCaps.dwCaps = (caps.dwCaps & ~DDSCAPS_PRIMARYSURFACE) | DDSCAPS_BACKBUFFER;
             primary->backBuffer =
-                new IDirectDrawSurface7(this, displayWidth, displayHeight, pitch, format, backCaps);
+                new IDirectDrawSurface7(this, displayWidth, displayHeight, primary->pitch, format, backCaps);
+            chain = primary;
+            setRenderScale(renderScale);
         }
         *surface = primary;
         return DD_OK;
@@ -122,15 +143,26 @@ HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** 
 IDirectDrawSurface7::IDirectDrawSurface7(IDirectDraw7* owner, DWORD width, DWORD height, LONG pitch,
                                          const DDPIXELFORMAT& format, const DDSCAPS2& caps)
     : owner(owner), width(width), height(height), pitch(pitch), format(format), caps(caps),
-      memory(static_cast<size_t>(pitch) * height)
+      memory(static_cast<size_t>(pitch) * height + raster::texelReadSlack)
 {
     owner->AddRef();
 }
 
 IDirectDrawSurface7::~IDirectDrawSurface7()
 {
+    if (owner->chain == this)
+        owner->chain = nullptr;
     delete backBuffer;
     owner->Release();
+}
+
+void IDirectDrawSurface7::resize(DWORD newWidth, DWORD newHeight, LONG newPitch, DWORD newScale)
+{
+    width = newWidth;
+    height = newHeight;
+    pitch = newPitch;
+    scale = newScale;
+    memory.assign(static_cast<size_t>(pitch) * height, 0);
 }
 
 HRESULT IDirectDrawSurface7::GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface7** surface)

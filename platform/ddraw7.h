@@ -148,8 +148,15 @@ struct IDirectDraw7 : RefCounted {
     HRESULT TestCooperativeLevel();
     HRESULT RestoreAllSurfaces();
 
+    // The layer's own: the flipping chain's pixels for each display pixel along each axis, 1
+    // to platform::maxRenderScale. The chain made from now on, and the one there is, take it; the one
+    // there is starts black, neither surface may be locked.
+    HRESULT setRenderScale(DWORD scale);
+
     DWORD displayWidth = 0;
     DWORD displayHeight = 0;
+    DWORD renderScale = 1;
+    IDirectDrawSurface7* chain = nullptr;  // the primary surface of the flipping chain, not owned
 };
 
 HRESULT DirectDrawCreateEx(GUID* driver, void** object, REFIID iid, void* outer);
@@ -175,11 +182,17 @@ struct IDirectDrawSurface7 : RefCounted {
     uint8_t* pixels() { return memory.data(); }
     const uint8_t* pixels() const { return memory.data(); }
     DWORD bytesPerPixel() const { return format.dwRGBBitCount / 8; }
+    // New, black pixels at another size.
+    void resize(DWORD newWidth, DWORD newHeight, LONG newPitch, DWORD newScale);
 
     IDirectDraw7* const owner;
-    const DWORD width;
-    const DWORD height;
-    const LONG pitch;
+    // The pixels held: for the flipping chain `scale` times the display's size.
+    DWORD width;
+    DWORD height;
+    LONG pitch;
+    // Pixels of this surface along each axis for one display pixel: the render scale on the
+    // flipping chain, 1 on every other surface. The device draws at this size.
+    DWORD scale = 1;
     const DDPIXELFORMAT format;
     const DDSCAPS2 caps;
     bool locked = false;

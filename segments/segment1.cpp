@@ -23,14 +23,13 @@ uint32_t Segment1::skip(float) { return 0; }
 
 void Segment1::render()
 {
-    if (uint16_t* target = lockBackBuffer(*display, DDLOCK_WRITEONLY)) {
+    if (const FramePixels target = lockBackBuffer(*display, DDLOCK_WRITEONLY)) {
         const float t = display->seconds - startTime;
         if (t < 8.0f) {
-            writePicture(target, display->pitchPixels, picture);
+            writePicture(target, picture);
         } else {
             fadeLevel = static_cast<uint8_t>(static_cast<int32_t>((t - 8.0f) * 0.5f * 255.0f));
-            writeFade(target, display->pitchPixels, redPlane, greenPlane, bluePlane, fadeLevel, Fade::Subtract,
-                      *display);
+            writeFade(target, redPlane, greenPlane, bluePlane, fadeLevel, Fade::Subtract, *display);
         }
         unlockBackBuffer(*display);
     }

@@ -30,21 +30,19 @@ uint32_t Segment2::skip(float) { return dirtJitterDraws; }
 
 void Segment2::render()
 {
-    if (uint16_t* target = lockBackBuffer(*display, DDLOCK_WRITEONLY)) {
+    if (const FramePixels target = lockBackBuffer(*display, DDLOCK_WRITEONLY)) {
         const float t = display->seconds - startTime;
         if (t < 3.0f) {
             fadeLevel = static_cast<uint8_t>(static_cast<int32_t>(t * 0.33333334f * 255.0f));
-            writeFade(target, display->pitchPixels, redPlane, greenPlane, bluePlane, fadeLevel, Fade::Scale,
-                      *display);
+            writeFade(target, redPlane, greenPlane, bluePlane, fadeLevel, Fade::Scale, *display);
         } else if (t < 5.0f) {
-            writePicture(target, display->pitchPixels, picture);
+            writePicture(target, picture);
         } else if (t < 9.0f) {
             fadeLevel = static_cast<uint8_t>(static_cast<int32_t>((t - 5.0f) * 0.25f * 255.0f));
-            writeFade(target, display->pitchPixels, redPlane, greenPlane, bluePlane, fadeLevel, Fade::Subtract,
-                      *display);
+            writeFade(target, redPlane, greenPlane, bluePlane, fadeLevel, Fade::Subtract, *display);
         } else {
             // Black: every channel scaled by 0.
-            writeFade(target, display->pitchPixels, redPlane, greenPlane, bluePlane, 0, Fade::Scale, *display);
+            writeFade(target, redPlane, greenPlane, bluePlane, 0, Fade::Scale, *display);
         }
         unlockBackBuffer(*display);
     }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 
 namespace {
@@ -18,8 +17,8 @@ constexpr int32_t screenHeight = 240;
 // Rows first..last of a picture `width` wide with its column 0, row 0 at (x, y), clipped to
 // the screen; keyed sprites leave pixels equal to `key` out.
 template <bool keyed>
-void blit(uint16_t* target, int32_t pitchPixels, const Image16* picture, int32_t width, int32_t first,
-          int32_t last, int32_t x, int32_t y, uint16_t key)
+void blit(const FramePixels& target, const Image16* picture, int32_t width, int32_t first, int32_t last, int32_t x,
+          int32_t y, uint16_t key)
 {
     if (!target || !picture || x + width < 0 || x > screenWidth)
         return;
@@ -29,15 +28,10 @@ void blit(uint16_t* target, int32_t pitchPixels, const Image16* picture, int32_t
     const int32_t r1 = std::min(last + 1, screenHeight - y);
     for (int32_t r = r0; r < r1; ++r) {
         const Image16* source = picture + static_cast<ptrdiff_t>(r) * width;
-        uint16_t* row = target + static_cast<ptrdiff_t>(y + r) * pitchPixels + x;
-        if constexpr (keyed) {
-            for (int32_t c = c0; c < c1; ++c) {
-                if (source[c] != key)
-                    row[c] = source[c];
-            }
-        } else if (c1 > c0) {
-            std::memcpy(row + c0, source + c0, static_cast<size_t>(c1 - c0) * sizeof(uint16_t));
-        }
+        if constexpr (keyed)
+            putKeyedRow(target, x + c0, y + r, source + c0, c1 - c0, key);
+        else
+            putRow(target, x + c0, y + r, source + c0, c1 - c0);
     }
 }
 
@@ -87,7 +81,7 @@ void Segment3::start()
     panelX = 320;
     panelY = 40;
     logoShown = false;
-    target = nullptr;
+    target = {};
 }
 
 void Segment3::render()
@@ -100,11 +94,7 @@ void Segment3::render()
     target = lockBackBuffer(*display, 0);
     if (t < 2.5f && target) {
         const auto greyLevel = static_cast<uint16_t>(static_cast<int32_t>(t * 102.0f));
-        const uint16_t grey = display->pack(greyLevel, greyLevel, greyLevel);
-        for (int32_t y = 0; y < screenHeight; ++y) {
-            uint16_t* row = target + static_cast<ptrdiff_t>(y) * display->pitchPixels;
-            std::fill(row, row + screenWidth, grey);
-        }
+        fillFrame(target, display->pack(greyLevel, greyLevel, greyLevel));
     }
     place(t);
     drawWall(wallX, wallY);
@@ -115,7 +105,7 @@ void Segment3::render()
         drawPanel(panelX, panelY);
     if (target)
         unlockBackBuffer(*display);
-    target = nullptr;
+    target = {};
 
     if (t > 15.0f) {
         device->BeginScene();
@@ -127,7 +117,7 @@ void Segment3::render()
         drawLogo(140, 125);
         if (target)
             unlockBackBuffer(*display);
-        target = nullptr;
+        target = {};
     }
 
     display->present();
@@ -166,24 +156,24 @@ void Segment3::finishFrame(float t, float next)
 
 void Segment3::drawWall(int32_t x, int32_t y)
 {
-    blit<false>(target, display->pitchPixels, wall, 320, 35, 184, x, y, colourKey);
+    blit<false>(target, wall, 320, 35, 184, x, y, colourKey);
 }
 
 void Segment3::drawFrame(int32_t x, int32_t y)
 {
     if (frameIndex < 0 || frameIndex >= SEGMENT3_FRAME_COUNT)
         return;
-    blit<true>(target, display->pitchPixels, frames[frameIndex], 200, 18, 174, x, y, colourKey);
+    blit<true>(target, frames[frameIndex], 200, 18, 174, x, y, colourKey);
 }
 
 void Segment3::drawPanel(int32_t x, int32_t y)
 {
-    blit<true>(target, display->pitchPixels, panel, 200, 74, 197, x, y, colourKey);
+    blit<true>(target, panel, 200, 74, 197, x, y, colourKey);
 }
 
 void Segment3::drawLogo(int32_t x, int32_t y)
 {
-    blit<true>(target, display->pitchPixels, logo, 44, 0, 21, x, y, colourKey);
+    blit<true>(target, logo, 44, 0, 21, x, y, colourKey);
 }
 
 void Segment3::drawOverlay(float t)

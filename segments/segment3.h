@@ -5,6 +5,7 @@
 #include "assets/image16.h"
 #include "assets/texture.h"
 #include "display/display.h"
+#include "segments/frame_pixels.h"
 
 #include <cstdint>
 
@@ -49,5 +50,5 @@ struct Segment3 {
     int32_t frameIndex = 0;
     float startTime = 0.0f;
     int32_t renderCount = 0;
-    uint16_t* target = nullptr;  // the back buffer while locked
+    FramePixels target;  // the back buffer while locked
 };

@@ -186,11 +186,11 @@ void Segment4::drawCredits(float t)
 // One row of the credits area in 16-bit lanes, the screen layout a constant: every product
 // fits ((255 - c) x level < 65536), so the loop vectorises.
 template <bool is565>
-VESK_AVX2_CLONES static void fadeCreditsRow(uint16_t* __restrict row, uint16_t level)
+VESK_AVX2_CLONES static void fadeCreditsRow(uint16_t* __restrict row, int count, uint16_t level)
 {
     constexpr PixelShifts s = pixelShifts(is565);
     constexpr uint16_t white = static_cast<uint16_t>((s.greenMask << s.greenShift) + (0xF8 << s.redShift) + 0x1F);
-    for (int x = 0; x < 240; ++x) {
+    for (int x = 0; x < count; ++x) {
         const uint16_t p = row[x];
         const uint16_t c = static_cast<uint16_t>((p >> s.redShift) & 0xF8);
         const uint16_t v = static_cast<uint16_t>(c + (static_cast<uint16_t>((255 - c) * level) >> 8));
@@ -204,18 +204,20 @@ void Segment4::fadeCredits(float t)
 {
     // A failed lock leaves this frame's credits unfaded rather than writing through a stale
     // pointer.
-    auto* pixels = reinterpret_cast<uint8_t*>(lockBackBuffer(*display, 0));
-    if (!pixels)
+    const FramePixels frame = lockBackBuffer(*display, 0);
+    if (!frame)
         return;
     const uint16_t level = static_cast<uint16_t>(fadeLevel(t));
-    // Fixed 320-pixel rows, whatever the pitch; every pixel is independent, so rows are walked
-    // in memory order, columns 40 to 279.
-    for (int y = 120; y < 238; ++y) {
-        auto* row = reinterpret_cast<uint16_t*>(pixels + y * 640) + 40;
+    // Fixed 320-position rows, whatever the pitch; every pixel is independent, so rows are
+    // walked in memory order, columns 40 to 279. The rule works on each pixel's own value, so
+    // at a larger render scale on each of the pixels a position covers.
+    const int n = frame.scale;
+    for (int y = 120 * n; y < 238 * n; ++y) {
+        uint16_t* row = frame.pixels + static_cast<ptrdiff_t>(y) * 320 * n + 40 * n;
         if (display->is565)
-            fadeCreditsRow<true>(row, level);
+            fadeCreditsRow<true>(row, 240 * n, level);
         else
-            fadeCreditsRow<false>(row, level);
+            fadeCreditsRow<false>(row, 240 * n, level);
     }
     unlockBackBuffer(*display);
 }

@@ -198,6 +198,16 @@ void setReducedFlashing(bool reduce)
         gDisplay->flashLimiter = reduce ? &flashLimiter : nullptr;
 }
 
+void setRenderScale(int scale)
+{
+    gShowSettings.renderScale = std::clamp(scale, 1, platform::maxRenderScale);
+    if (!gDisplay || !gDisplay->directDraw)
+        return;
+    gDisplay->setRenderScale(gShowSettings.renderScale);
+    if (showRunning() && running.paused)
+        setShowTime(running.shownMs);
+}
+
 void applyShowVolume()
 {
     if (!gDisplay)
@@ -281,6 +291,12 @@ void handleShowCharacter(char character)
     case 'H':
         platform::backend().toggleHelp();
         break;
+    case 'r':
+    case 'R':
+        setRenderScale(gShowSettings.renderScale < platform::backend().largestShownRenderScale()
+                           ? gShowSettings.renderScale + 1
+                           : 1);
+        break;
     default:
         break;
     }
@@ -312,6 +328,9 @@ LRESULT windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_SHOW_SET_FLASHING:
         setReducedFlashing(wParam != 0);
+        break;
+    case WM_SHOW_SET_RENDER_SCALE:
+        setRenderScale(static_cast<int>(wParam));
         break;
     case WM_CHAR:
         if (wParam != 27) {
@@ -362,6 +381,7 @@ int showMain(HINSTANCE instance, HINSTANCE, char*, int)
     HWND window = nullptr;
     gDisplay = new Display(&window, instance, 320, 240, 16);
     gDisplay->prepareShow();
+    gDisplay->setRenderScale(gShowSettings.renderScale);
     applyShowVolume();
     setReducedFlashing(gShowSettings.reduceFlashing);
     gRunning = 1;

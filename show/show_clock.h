@@ -16,6 +16,7 @@ struct ShowSettings {
     int volume = 100;          // 0 to 100
     bool muted = false;
     bool reduceFlashing = false;  // every frame through a FlashLimiter
+    int renderScale = 1;          // surfaces and device at this many times 320x240, 1 to 8
 };
 extern ShowSettings gShowSettings;
 
@@ -47,13 +48,18 @@ void applyShowVolume();
 
 // Turns the flash limit on or off on the running show.
 void setReducedFlashing(bool reduce);
+// Draws the running show's frames at `scale` times 320x240 (1 to 8) from the next on; a
+// paused show shows its frame again at that size.
+void setRenderScale(int scale);
 
 // What a door without keys posts to the show's window, each taken between two frames:
-// the show time (wParam ms), the volume (wParam 0 to 100, lParam muted) and the flash limit
-// (wParam on).
+// the show time (wParam ms), the volume (wParam 0 to 100, lParam muted), the flash limit
+// (wParam on) and the render scale.
 constexpr UINT WM_SHOW_SET_TIME = 0x8001;
 constexpr UINT WM_SHOW_SET_VOLUME = 0x8002;
 constexpr UINT WM_SHOW_SET_FLASHING = 0x8003;
+// The render scale (wParam 1 to 8).
+constexpr UINT WM_SHOW_SET_RENDER_SCALE = 0x8004;
 
 // The show times the segments start at, ms.
 constexpr uint32_t segmentStarts[] = {0, 10000, 19000, 42000};

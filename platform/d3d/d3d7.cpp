@@ -358,7 +358,7 @@ HRESULT IDirect3DVertexBuffer7::ProcessVertices(DWORD operations, DWORD destInde
     if (destIndex > desc.dwNumVertices || count > desc.dwNumVertices - destIndex ||
         sourceIndex > source->desc.dwNumVertices || count > source->desc.dwNumVertices - sourceIndex)
         return DDERR_INVALIDPARAMS;
-    d3d::processVertices(*device->core, *source->core, sourceIndex, *core, destIndex, count);
+    d3d::processVertices(*device->core, *device->renderTarget, *source->core, sourceIndex, *core, destIndex, count);
     return DD_OK;
 }
 

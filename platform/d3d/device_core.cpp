@@ -62,7 +62,7 @@ DeviceCore::DeviceCore(IDirectDrawSurface7* renderTarget, const D3DDEVICEDESC7& 
     renderStates[D3DRENDERSTATE_SPECULARENABLE] = FALSE;
     renderStates[D3DRENDERSTATE_LIGHTING] = TRUE;
     renderStates[D3DRENDERSTATE_AMBIENT] = 0;
-    viewport = {0, 0, renderTarget->width, renderTarget->height, 0.0f, 1.0f};
+    viewport = {0, 0, renderTarget->width / renderTarget->scale, renderTarget->height / renderTarget->scale, 0.0f, 1.0f};
 }
 
 VertexBufferCore::VertexBufferCore(const VertexLayout& layout, DWORD vertexCount)

@@ -16,13 +16,15 @@ raster::Target targetOf(IDirectDrawSurface7& surface)
             is565(surface.format)};
 }
 
-// The viewport cut to the target: nothing outside either is ever written.
-raster::Scissor viewportScissor(const DeviceCore& core, const raster::Target& target)
+// The viewport in the target's pixels, cut to the target: nothing outside either is ever
+// written.
+raster::Scissor viewportScissor(const DeviceCore& core, const IDirectDrawSurface7& surface, const raster::Target& target)
 {
     const D3DVIEWPORT7& v = core.viewport;
-    const int x0 = std::min<int>(v.dwX, target.width), y0 = std::min<int>(v.dwY, target.height);
-    const int x1 = std::min<int>(v.dwX + v.dwWidth, target.width);
-    const int y1 = std::min<int>(v.dwY + v.dwHeight, target.height);
+    const int64_t n = surface.scale;
+    const auto cut = [n](DWORD at, int size) { return static_cast<int>(std::min<int64_t>(at * n, size)); };
+    const int x0 = cut(v.dwX, target.width), y0 = cut(v.dwY, target.height);
+    const int x1 = cut(v.dwX + v.dwWidth, target.width), y1 = cut(v.dwY + v.dwHeight, target.height);
     return {x0, y0, std::max(x0, x1), std::max(y0, y1)};
 }
 
@@ -71,12 +73,6 @@ void unpackColours(D3DCOLOR diffuse, D3DCOLOR specular, float* colour)
     colour[7] = float(specular >> 24);
 }
 
-D3DCOLOR packColour(const float* c, bool specular)
-{
-    const auto ch = [&](int i) { return static_cast<D3DCOLOR>(std::clamp(c[i] + 0.5f, 0.0f, 255.0f)); };
-    return specular ? ch(7) << 24 | ch(4) << 16 | ch(5) << 8 | ch(6) : ch(3) << 24 | ch(0) << 16 | ch(1) << 8 | ch(2);
-}
-
 // Diffuse and specular of a vertex, defaulting as Direct3D does without lighting.
 void coloursOf(const uint8_t* vertex, const VertexLayout& layout, float* colour)
 {
@@ -103,6 +99,7 @@ D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b)
 // One draw call's fixed part: where and how pixels are written, culling and fill.
 struct DrawState {
     raster::Target target;
+    raster::Scissor scissor;
     raster::Texture texture;
     raster::PixelState pixel;
     DWORD cull;
@@ -114,6 +111,7 @@ DrawState drawStateOf(DeviceCore& core, IDirectDrawSurface7& surface)
     const auto& rs = core.renderStates;
     DrawState s {};
     s.target = targetOf(surface);
+    s.scissor = viewportScissor(core, surface, s.target);
     s.pixel.specular = rs[D3DRENDERSTATE_SPECULARENABLE] != FALSE;
     s.pixel.blend = rs[D3DRENDERSTATE_ALPHABLENDENABLE] != FALSE;
     s.pixel.source = factorOf(rs[D3DRENDERSTATE_SRCBLEND], raster::Factor::One);
@@ -132,7 +130,7 @@ void begin(DeviceCore& core, DrawState& s)
                      static_cast<int>(texture->height), *textureFormatOf(texture->format)};
         s.pixel.texture = &s.texture;
     }
-    core.rasterizer.begin(s.target, viewportScissor(core, s.target), s.pixel);
+    core.rasterizer.begin(s.target, s.scissor, s.pixel);
 }
 
 // Screen-space winding: positive is clockwise with y down.
@@ -185,12 +183,15 @@ ClipVertex transform(const uint8_t* vertex, const VertexLayout& layout, const D3
     return c;
 }
 
-Projection projectionOf(const DeviceCore& core)
+// The viewport in the target's pixels: a scaled target is a larger screen.
+Projection projectionOf(const DeviceCore& core, const IDirectDrawSurface7& surface)
 {
     const D3DVIEWPORT7& v = core.viewport;
-    const float half = std::max<float>(1.0f, std::max(v.dwWidth, v.dwHeight) / 2.0f);
-    return {float(v.dwX),  float(v.dwY),  v.dwWidth / 2.0f, v.dwHeight / 2.0f, v.dvMinZ, v.dvMaxZ - v.dvMinZ,
-            std::max(1.0f, 1024.0f / half)};
+    const uint64_t n = surface.scale;
+    const auto pixels = [n](DWORD at) { return static_cast<float>(at * n); };
+    const float half = std::max<float>(1.0f, pixels(std::max(v.dwWidth, v.dwHeight)) / 2.0f);
+    return {pixels(v.dwX), pixels(v.dwY), pixels(v.dwWidth) / 2.0f, pixels(v.dwHeight) / 2.0f, v.dvMinZ,
+            v.dvMaxZ - v.dvMinZ, std::max(1.0f, 1024.0f / half)};
 }
 
 raster::Vertex project(const ClipVertex& c, const Projection& p)
@@ -333,11 +334,13 @@ void drawScreenStrip(DeviceCore& core, IDirectDrawSurface7& surface, const uint8
         return;
     DrawState s = drawStateOf(core, surface);
     begin(core, s);
+    // Positions are in display pixels, whose centres lie on the target's whole coordinates.
+    const auto scale = static_cast<float>(surface.scale);
     raster::Vertex v[3];
     const auto load = [&](DWORD index, raster::Vertex& out) {
         const uint8_t* at = vertices + static_cast<size_t>(index) * layout.size;
-        out.x = read<float>(at);
-        out.y = read<float>(at + 4);
+        out.x = read<float>(at) * scale;
+        out.y = read<float>(at + 4) * scale;
         out.rhw = read<float>(at + 12);
         textureOf(at, layout, out.u, out.v);
         coloursOf(at, layout, out.colour);
@@ -358,7 +361,7 @@ void drawIndexedList(DeviceCore& core, IDirectDrawSurface7& surface, const uint8
                      const VertexLayout& layout, DWORD vertexCount, const WORD* indices, DWORD indexCount)
 {
     const D3DMATRIX m = multiply(multiply(core.world, core.view), core.projection);
-    const Projection p = projectionOf(core);
+    const Projection p = projectionOf(core, surface);
     // Only the vertices the indices name are transformed, as they come: the show draws
     // meshes with several materials one face at a time, each call naming three vertices
     // of the whole mesh.
@@ -367,11 +370,11 @@ void drawIndexedList(DeviceCore& core, IDirectDrawSurface7& surface, const uint8
     });
 }
 
-void processVertices(const DeviceCore& core, const VertexBufferCore& source, DWORD sourceIndex,
-                     VertexBufferCore& destination, DWORD destinationIndex, DWORD count)
+void processVertices(const DeviceCore& core, const IDirectDrawSurface7& target, const VertexBufferCore& source,
+                     DWORD sourceIndex, VertexBufferCore& destination, DWORD destinationIndex, DWORD count)
 {
     const D3DMATRIX m = multiply(multiply(core.world, core.view), core.projection);
-    const Projection p = projectionOf(core);
+    const Projection p = projectionOf(core, target);
     const VertexLayout& to = destination.layout;
     destination.projection = p;
     for (DWORD i = 0; i < count; ++i) {
@@ -383,10 +386,11 @@ void processVertices(const DeviceCore& core, const VertexBufferCore& source, DWO
         write(out + 4, v.screen.y);
         write(out + 8, p.minZ + v.clip.z * v.screen.rhw * p.depth);
         write(out + 12, v.screen.rhw);
+        const raster::PackedColours colours = raster::packColours(v.clip.colour);
         if (to.diffuse >= 0)
-            write(out + to.diffuse, packColour(v.clip.colour, false));
+            write(out + to.diffuse, colours.diffuse);
         if (to.specular >= 0)
-            write(out + to.specular, packColour(v.clip.colour, true));
+            write(out + to.specular, colours.specular);
         if (to.texture >= 0) {
             write(out + to.texture, v.clip.u);
             write(out + to.texture + 4, v.clip.v);
@@ -406,17 +410,20 @@ void clearTarget(const DeviceCore& core, IDirectDrawSurface7& surface, DWORD cou
                  D3DCOLOR colour)
 {
     const raster::Target target = targetOf(surface);
-    const raster::Scissor view = viewportScissor(core, target);
+    const raster::Scissor view = viewportScissor(core, surface, target);
     const DDPIXELFORMAT& f = surface.format;
     const uint16_t value = static_cast<uint16_t>(platform::narrowChannel((colour >> 16) & 0xFF, f.dwRBitMask) |
                                                  platform::narrowChannel((colour >> 8) & 0xFF, f.dwGBitMask) |
                                                  platform::narrowChannel(colour & 0xFF, f.dwBBitMask));
     const D3DRECT whole {view.x0, view.y0, view.x1, view.y1};
     const D3DRECT* list = count ? rects : &whole;
+    // The rectangles are in display pixels; the viewport already is in the target's.
+    const int64_t n = count ? surface.scale : 1;
+    const auto at = [n](LONG v, int low, int high) { return static_cast<int>(std::clamp<int64_t>(v * n, low, high)); };
     for (DWORD i = 0; i < std::max<DWORD>(count, 1); ++i) {
         const D3DRECT& rect = list[i];
-        const raster::Scissor cut {std::max<int>(rect.x1, view.x0), std::max<int>(rect.y1, view.y0),
-                                   std::min<int>(rect.x2, view.x1), std::min<int>(rect.y2, view.y1)};
+        const raster::Scissor cut {at(rect.x1, view.x0, view.x1), at(rect.y1, view.y0, view.y1),
+                                   at(rect.x2, view.x0, view.x1), at(rect.y2, view.y0, view.y1)};
         if (cut.x0 < cut.x1 && cut.y0 < cut.y1)
             raster::fill(target, cut, value);
     }

@@ -15,8 +15,8 @@ void drawIndexedList(DeviceCore& core, IDirectDrawSurface7& target, const uint8_
                      DWORD indexCount);
 // Transforms `count` source vertices into `destination` from `destinationIndex` on: its
 // bytes get the screen-space form, its core the clip-space form.
-void processVertices(const DeviceCore& core, const VertexBufferCore& source, DWORD sourceIndex,
-                     VertexBufferCore& destination, DWORD destinationIndex, DWORD count);
+void processVertices(const DeviceCore& core, const IDirectDrawSurface7& target, const VertexBufferCore& source,
+                     DWORD sourceIndex, VertexBufferCore& destination, DWORD destinationIndex, DWORD count);
 // Triangles of a processed buffer, clipped as the untransformed path clips.
 void drawProcessedList(DeviceCore& core, IDirectDrawSurface7& target,
                        const VertexBufferCore& buffer, DWORD startVertex, DWORD vertexCount,

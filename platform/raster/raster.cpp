@@ -109,7 +109,12 @@ struct Plane {
     double operator()(double fromX0, double fromY0) const { return at + dx * fromX0 + dy * fromY0; }
 };
 
-constexpr int attributeCount = 3 + colourChannels;  // s, t, w (perspective: s/w, t/w, 1/w), colours
+constexpr int attributeCount = 3 + colourChannels;
+
+// How a triangle's spans are drawn: from one texture row through the column table (affine
+// screen rectangles), in one pass as texels pass through (perspective), or shaded and then
+// written.
+enum class SpanKind : uint8_t { TexelRow, Direct, Shaded };  // s, t, w (perspective: s/w, t/w, 1/w), colours
 
 // Line pixels are gathered this many at a time.
 constexpr int batchPixels = 512;
@@ -118,23 +123,52 @@ constexpr int batchPixels = 512;
 // leave empty.
 constexpr int gatheredSpan = 16;
 
-// Compares the channels that are drawn (not the specular alpha), all of them: an early exit
-// would branch on data.
-bool sameColours(const Vertex& a, const Vertex& b)
+// A vertex's colour channels as two groups of four (diffuse, specular; each red, green, blue,
+// alpha), compared and rounded in vector lanes.
+using Quad = float __attribute__((vector_size(16)));
+using QuadInts = int32_t __attribute__((vector_size(16)));
+
+Quad quadOf(const float* channels)
 {
-    bool same = true;
-    for (int i = 0; i + 1 < colourChannels; ++i)
-        same &= a.colour[i] == b.colour[i];
-    return same;
+    Quad q;
+    std::memcpy(&q, channels, sizeof q);
+    return q;
 }
 
-uint32_t packColour(const float* c, int first)
+// Whether the channels that are drawn (all but the specular alpha) are equal, all of them at
+// once: an early exit would branch on data.
+bool sameColours(const Vertex& a, const Vertex& b)
 {
-    const auto ch = [&](int i) { return static_cast<uint32_t>(std::clamp(c[i], 0.0f, 255.0f) + 0.5f); };
-    return first == 0 ? ch(3) << 24 | ch(0) << 16 | ch(1) << 8 | ch(2) : ch(4) << 16 | ch(5) << 8 | ch(6);
+    const QuadInts specularAlpha = {0, 0, 0, -1};
+    const QuadInts same = (quadOf(a.colour) == quadOf(b.colour)) & ((quadOf(a.colour + 4) == quadOf(b.colour + 4)) | specularAlpha);
+    uint64_t words[2];
+    std::memcpy(words, &same, sizeof same);
+    return (words[0] & words[1]) == ~uint64_t {0};
+}
+
+// Red, green, blue, alpha bounded to 0..255 and rounded half up, as ARGB8888. NaN, which no
+// comparison passes, converts to a value whose low byte is 0, as a single channel's
+// conversion gives.
+uint32_t packQuad(Quad c)
+{
+    c = c < 0.0f ? Quad {} : c;
+    c = c > 255.0f ? Quad {} + 255.0f : c;
+    c = __builtin_shufflevector(c, c, 2, 1, 0, 3);
+    const QuadInts levels = __builtin_convertvector(c + 0.5f, QuadInts) & 0xFF;
+    // Blue and green, then red and alpha, each pair in a 64-bit word: each word's two bytes
+    // brought side by side.
+    uint64_t words[2];
+    std::memcpy(words, &levels, sizeof levels);
+    const auto pair = [](uint64_t w) { return static_cast<uint32_t>((w | w >> 24) & 0xFFFF); };
+    return pair(words[1]) << 16 | pair(words[0]);
 }
 
 }  // namespace
+
+PackedColours packColours(const float* colour)
+{
+    return {packQuad(quadOf(colour)), packQuad(quadOf(colour + 4))};
+}
 
 struct Rasterizer::Context {
     Target target {};
@@ -192,9 +226,19 @@ struct Rasterizer::Context {
     // pixel are set once (`setSteps`), each span's first values over them (`startAt`).
     SpanAttributes spanAttributes {};
     void setSteps(const double* delta);
+    template <bool Perspective, bool Gouraud>
     const SpanAttributes& startAt(const double* value);
-    // One pixel-row span from the planes, then both passes straight into the target.
-    void drawSpan(ShadeRoutine shade, const Plane* planes, double x0, double y0, int y, int xl, int xr);
+    // The rows from <= y < to of a triangle between its left and right edges, which they
+    // step: each span's start values from the planes, then both passes straight into the
+    // target. Which routines draw the spans is fixed for the whole triangle, so each kind
+    // has a loop of its own.
+    template <SpanKind Kind, bool Perspective, bool Gouraud>
+    void drawRows(ShadeRoutine shade, const Plane* planes, double x0, double y0, Edge& left, Edge& right, int from,
+                  int to);
+    using RowsRoutine = decltype(&Context::drawRows<SpanKind::Shaded, false, false>);
+    static RowsRoutine rowsRoutine(SpanKind kind, bool perspective, bool gouraud);
+    // A shaded span, gathered when short.
+    void shadedSpan(ShadeRoutine shade, const SpanAttributes& at, uint16_t* pixels, const uint8_t* factors, int count);
 };
 
 Rasterizer::Rasterizer(int width) : context(std::make_unique<Context>())
@@ -244,8 +288,9 @@ ShadeRoutine Rasterizer::Context::prepare(const Vertex& a, const Vertex& b, cons
 {
     const bool flat = sameColours(a, b) && sameColours(b, c);
     this->perspective = perspective;
-    shade.diffuse = packColour(a.colour, 0);
-    shade.specular = state.specular ? (flat ? packColour(a.colour, 4) : 1u) : 0u;
+    const PackedColours packed = packColours(a.colour);
+    shade.diffuse = packed.diffuse;
+    shade.specular = state.specular ? (flat ? packed.specular & 0xFFFFFF : 1u) : 0u;
     ColourMode mode = ColourMode::Gouraud;
     if (flat)
         mode = (shade.diffuse & 0xFFFFFF) == 0xFFFFFF && shade.specular == 0 ? ColourMode::White : ColourMode::Flat;
@@ -276,10 +321,11 @@ void Rasterizer::Context::setSteps(const double* delta)
         at.dcolour[i] = static_cast<float>(delta[3 + i]);
 }
 
+template <bool Perspective, bool Gouraud>
 [[gnu::always_inline]] inline const SpanAttributes& Rasterizer::Context::startAt(const double* value)
 {
     SpanAttributes& at = spanAttributes;
-    if (perspective) {
+    if constexpr (Perspective) {
         at.uw = value[0];
         at.vw = value[1];
         at.w = value[2];
@@ -287,35 +333,72 @@ void Rasterizer::Context::setSteps(const double* delta)
         at.s = toFixed(value[0]);
         at.t = toFixed(value[1]);
     }
-    for (int i = 0; i + 3 < planeCount; ++i)
-        at.colour[i] = static_cast<float>(value[3 + i]);
+    if constexpr (Gouraud)
+        for (int i = 0; i < colourChannels; ++i)
+            at.colour[i] = static_cast<float>(value[3 + i]);
     return at;
 }
 
-void Rasterizer::Context::drawSpan(ShadeRoutine routine, const Plane* planes, double x0, double y0, int y, int xl,
-                                   int xr)
+template <SpanKind Kind, bool Perspective, bool Gouraud>
+void Rasterizer::Context::drawRows(ShadeRoutine routine, const Plane* planes, double x0, double y0, Edge& leftEdge,
+                                   Edge& rightEdge, int from, int to)
 {
-    double value[attributeCount];
-    const double fromX0 = xl - x0, fromY0 = y - y0;
-    // Texel coordinates and w in a fixed count, which unrolls; colours only for Gouraud.
-    for (int k = 0; k < 3; ++k)
-        value[k] = planes[k](fromX0, fromY0);
-    for (int k = 3; k < planeCount; ++k)
-        value[k] = planes[k](fromX0, fromY0);
-    const SpanAttributes& at = startAt(value);
-    const int count = xr - xl;
-    uint16_t* const pixels = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch + xl;
-    const uint8_t* const factors = ditherRows[y & 3].data() + xl;
-    if (texelRow && at.dt == 0) {
-        const Texture& texture = *state.texture;
-        texelRow(texture.texels + static_cast<ptrdiff_t>(wrap(at.t >> 32, texture.height)) * texture.pitch,
-                 columnsFor(at, xl, count), pixels, factors, count);
-        return;
+    // The edges in registers for the loop.
+    Edge left = leftEdge, right = rightEdge;
+    constexpr int count = Gouraud ? attributeCount : 3;
+    const int xLow = scissor.x0, xHigh = scissor.x1;
+    uint16_t* row = target.pixels + static_cast<ptrdiff_t>(from) * target.pitch;
+    // Direct spans are handed over many at a time.
+    SpanStart starts[Kind == SpanKind::Direct ? spanStartBatch : 1];
+    int started = 0;
+    for (int y = from; y < to; ++y, row += target.pitch, left.next(), right.next()) {
+        const int xl = std::max(left.ceilX(), xLow), xr = std::min(right.ceilX(), xHigh);
+        if (xl >= xr)
+            continue;
+        double value[attributeCount];
+        const double fromX0 = xl - x0, fromY0 = y - y0;
+        for (int k = 0; k < count; ++k)
+            value[k] = planes[k](fromX0, fromY0);
+        const int n = xr - xl;
+        uint16_t* const pixels = row + xl;
+        if constexpr (Kind == SpanKind::Direct) {
+            starts[started++] = {pixels, n, value[0], value[1], value[2]};
+            if (started == spanStartBatch) {
+                directSpan(shade, spanAttributes, starts, started);
+                started = 0;
+            }
+            continue;
+        }
+        const SpanAttributes& at = startAt<Perspective, Gouraud>(value);
+        if constexpr (Kind == SpanKind::TexelRow) {
+            const Texture& texture = *state.texture;
+            texelRow(texture.texels + static_cast<ptrdiff_t>(wrap(at.t >> 32, texture.height)) * texture.pitch,
+                     columnsFor(at, xl, n), pixels, ditherRows[y & 3].data() + xl, n);
+        } else {
+            shadedSpan(routine, at, pixels, ditherRows[y & 3].data() + xl, n);
+        }
     }
-    if (directSpan) {
-        directSpan(shade, at, pixels, count);
-        return;
-    }
+    if (started > 0)
+        directSpan(shade, spanAttributes, starts, started);
+    leftEdge = left;
+    rightEdge = right;
+}
+
+Rasterizer::Context::RowsRoutine Rasterizer::Context::rowsRoutine(SpanKind kind, bool perspective, bool gouraud)
+{
+    // Texel rows and direct spans are drawn unmodulated, so never with Gouraud colours.
+    if (kind == SpanKind::TexelRow)
+        return &Context::drawRows<SpanKind::TexelRow, false, false>;
+    if (kind == SpanKind::Direct)
+        return &Context::drawRows<SpanKind::Direct, true, false>;
+    if (perspective)
+        return gouraud ? &Context::drawRows<SpanKind::Shaded, true, true> : &Context::drawRows<SpanKind::Shaded, true, false>;
+    return gouraud ? &Context::drawRows<SpanKind::Shaded, false, true> : &Context::drawRows<SpanKind::Shaded, false, false>;
+}
+
+void Rasterizer::Context::shadedSpan(ShadeRoutine routine, const SpanAttributes& at, uint16_t* pixels,
+                                     const uint8_t* factors, int count)
+{
     if (count < gatheredSpan && batched + count <= batchPixels) {
         routine(shade, at, batchSource.data() + batched, count);
         const ptrdiff_t offset = pixels - target.pixels;
@@ -443,6 +526,11 @@ void Rasterizer::triangle(const Vertex& a, const Vertex& b, const Vertex& c)
     if (planes[0].dy != 0.0)
         cx.texelRow = nullptr;
 
+    const SpanKind kind = cx.texelRow && cx.spanAttributes.dt == 0 ? SpanKind::TexelRow
+                          : cx.directSpan                                ? SpanKind::Direct
+                                                                         : SpanKind::Shaded;
+    const Context::RowsRoutine rows = Context::rowsRoutine(kind, perspective, cx.planeCount == attributeCount);
+
     // The long edge runs top to bottom on one side; the middle vertex is right of it when
     // cross > 0.
     Edge longEdge, shortEdge;
@@ -450,20 +538,13 @@ void Rasterizer::triangle(const Vertex& a, const Vertex& b, const Vertex& c)
     const bool middleRight = cross > 0;
     Edge& left = middleRight ? longEdge : shortEdge;
     Edge& right = middleRight ? shortEdge : longEdge;
-    const auto rows = [&](int from, int to) {
-        for (int y = from; y < to; ++y, longEdge.next(), shortEdge.next()) {
-            const int xl = std::max(left.ceilX(), cx.scissor.x0), xr = std::min(right.ceilX(), cx.scissor.x1);
-            if (xl < xr)
-                cx.drawSpan(routine, planes, x0, y0, y, xl, xr);
-        }
-    };
     if (yFirst < yMiddle) {
         shortEdge.start(X[0], Y[0], X[1], Y[1], yFirst);
-        rows(yFirst, yMiddle);
+        (cx.*rows)(routine, planes, x0, y0, left, right, yFirst, yMiddle);
     }
     if (yMiddle < yEnd) {
         shortEdge.start(X[1], Y[1], X[2], Y[2], yMiddle);
-        rows(yMiddle, yEnd);
+        (cx.*rows)(routine, planes, x0, y0, left, right, yMiddle, yEnd);
     }
     // Its gathered spans, before another triangle's pixels may land on theirs.
     cx.flush();
@@ -517,7 +598,8 @@ void Rasterizer::line(const Vertex& from, const Vertex& to)
         for (int k = 0; k < cx.planeCount; ++k)
             value[k] = a[k] + f0 * (b[k] - a[k]);
         uint32_t* const shaded = cx.batchSource.data() + cx.batched;
-        routine(cx.shade, cx.startAt(value), shaded, chunk);
+        routine(cx.shade, cx.planeCount == attributeCount ? cx.startAt<true, true>(value) : cx.startAt<true, false>(value),
+                shaded, chunk);
         uint16_t* const targets = cx.batchTarget.data() + cx.batched;
         uint8_t* const factors = cx.batchFactors.data() + cx.batched;
         ptrdiff_t* const offsets = cx.batchOffsets.data() + cx.batched;

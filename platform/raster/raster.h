@@ -18,6 +18,10 @@ struct Target {
     bool is565;  // else RGB555
 };
 
+// Texture memory carries this many readable bytes past its last row: the texels of 16-bit
+// rows are gathered 32 bits at a time.
+constexpr int texelReadSlack = 2;
+
 struct Texture {
     const uint8_t* texels;
     int pitch;  // in bytes
@@ -45,6 +49,13 @@ struct Scissor {
 
 // Diffuse r, g, b, a, then specular r, g, b and its alpha (carried, never drawn), each 0..255.
 constexpr int colourChannels = 8;
+
+// Colour channels rounded to ARGB8888: diffuse from channels 0..3, specular (with its alpha)
+// from 4..7, each bounded to 0..255 and rounded half up.
+struct PackedColours {
+    uint32_t diffuse, specular;
+};
+PackedColours packColours(const float* colour);
 
 // A vertex in screen space (pixel centres on whole coordinates).
 struct Vertex {

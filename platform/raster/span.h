@@ -77,9 +77,20 @@ using WriteRoutine = void (*)(const uint32_t* source, uint16_t* target, const ui
 using TexelRowRoutine = void (*)(const uint8_t* row, const int32_t* columns, uint16_t* target, const uint8_t* factors,
                                  int count);
 
-// Both passes in one for spans whose shaded pixels pass through (passesThrough): texels
-// stored as they are fetched.
-using DirectRoutine = void (*)(const ShadeSetup& setup, const SpanAttributes& at, uint16_t* target, int count);
+// A perspective span's first pixel in the target, its length and its u/w, v/w and 1/w there.
+struct SpanStart {
+    uint16_t* target;
+    int count;
+    double uw, vw, w;
+};
+// How many spans are handed over at a time.
+constexpr int spanStartBatch = 64;
+
+// Both passes in one for the perspective spans of a triangle whose shaded pixels pass through
+// (passesThrough): texels stored as they are fetched. The steps come from `steps`. Many spans
+// a call, as most are a few pixels long.
+using DirectRoutine = void (*)(const ShadeSetup& setup, const SpanAttributes& steps, const SpanStart* spans,
+                               int count);
 
 enum class ColourMode : uint8_t { White, Flat, Gouraud };
 

@@ -83,8 +83,7 @@ struct Fixture {
 struct Canvas {
     explicit Canvas(Segment3& segment) : pixels(320 * 240, marker)
     {
-        segment.display->pitchPixels = 320;
-        segment.target = pixels.data();
+        segment.target = {pixels.data(), 320, 1};
     }
     uint16_t at(int x, int y) const { return pixels[y * 320 + x]; }
     static constexpr uint16_t marker = 0x1234;
@@ -156,7 +155,7 @@ TEST_P(Segment3Frames, BlitsClipToTheScreenAndSkipTheColourKey)
         const uint16_t drawn = frame == 0 ? Canvas::marker : f.pack(nearWhite);
         EXPECT_EQ(canvas.at(100, 100), drawn) << frame;
     }
-    f.segment.target = nullptr;
+    f.segment.target = {};
 }
 
 TEST_P(Segment3Frames, AnimationLogoAndOverlayFollowLocalTime)

@@ -380,7 +380,7 @@ std::vector<float> segment4Luminance(bool reduceFlashing, float seconds)
             show.escapeAt = 42.0f + seconds;
             std::vector<float> levels;
             levels.reserve(4000);
-            show.onFrame = [&] { levels.push_back(meanRelativeLuminance(show.last.data(), 320, true)); };
+            show.onFrame = [&] { levels.push_back(meanRelativeLuminance(show.last.data(), 320, 320, 240, true)); };
             const int status = show.run();
             std::ofstream(file, std::ios::binary)
                 .write(reinterpret_cast<const char*>(levels.data()), static_cast<std::streamsize>(levels.size() * sizeof(float)));

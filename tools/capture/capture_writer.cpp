@@ -45,7 +45,7 @@ std::string nameOf(const std::string& path) { return path == "-" ? "standard out
 // A WAV file's sizes hold a little less than the longest run.
 constexpr float maxWavSeconds = 24000.0f;
 
-// The show's screen, which every frame has.
+// The show's screen; every frame has it times the render scale.
 constexpr int showWidth = 320, showHeight = 240;
 
 // Studio-range BT.601 planes, Y then Cb then Cr, as YUV4MPEG2 readers assume for 4:4:4.
@@ -129,7 +129,10 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
             {"--lossless", "", "a lossless video codec for .mp4 and .webm too", storeFlag(options.lossless)},
             {"--y4m", "FILE", "write every frame as a YUV4MPEG2 4:4:4 stream (- for standard output)",
              storeText(options.y4mPath)},
-            {"--scale", "N", "the video and the stream N times as large, nearest pixel, 1 to 16 (default 3)",
+            renderScaleOption(options.renderScale, ""),
+            {"--scale", "N",
+             "the video and the stream N times the frame's size, nearest pixel, 1 to 16 (default: the least that makes "
+             "them 960x720 or larger, 3 at render scale 1, 2 at 2, 1 from 3 on)",
              [&](const std::string& value) { return parseNumber(value, options.scale) && options.scale > 0 && options.scale <= 16; }},
             {"--force", "", "overwrite the files given to --wav, --video, --sheet and --y4m when they exist",
              storeFlag(options.force), "-y"},
@@ -138,6 +141,8 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
     };
     if (const std::optional<int> status = parseCommandLine(line, argc, argv))
         return status;
+    if (options.scale == 0)
+        options.scale = (3 + options.renderScale - 1) / options.renderScale;
     std::sort(options.at.begin(), options.at.end());
     // The last frame is the one that reaches the end; a later time would never be written.
     if (!options.at.empty() && options.at.back() > options.seconds) {
@@ -201,18 +206,18 @@ bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)
             *path = std::filesystem::absolute(*path, unresolved).string();
     // First, so that without ffmpeg nothing is written at all.
     if (!options.videoPath.empty() &&
-        !encoder.start(options.videoPath, showWidth, showHeight, options.scale, options.fps, options.lossless, error))
+        !encoder.start(options.videoPath, showWidth * options.renderScale, showHeight * options.renderScale, options.scale,
+                       options.fps, options.lossless, error))
         return false;
     const bool madeOutDir = options.framesFolder && std::filesystem::create_directories(options.outDir, unresolved);
     outDir = std::filesystem::absolute(options.outDir, unresolved).string();
     if (options.framesFolder && openOutput(csv, outDir + "/frames.csv"))
-        check(csv, std::fputs("index,seconds,random_state,file
-", csv.file) >= 0);
+        check(csv, std::fputs("index,seconds,random_state,file\n", csv.file) >= 0);
     if (!options.wavPath.empty() && openOutput(wav, options.wavPath))
         check(wav, writeWavHeader(wav.file, 0));
     if (!options.y4mPath.empty() && openOutput(y4m, options.y4mPath))
-        check(y4m, std::fprintf(y4m.file, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444\n", showWidth * options.scale,
-                                showHeight * options.scale, options.fps) > 0);
+        check(y4m, std::fprintf(y4m.file, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444\n", showWidth * options.renderScale * options.scale,
+                                showHeight * options.renderScale * options.scale, options.fps) > 0);
     if (!problem.empty()) {
         // Nothing is left of a run that never started.
         for (Output* output : {&csv, &wav, &y4m})
@@ -226,7 +231,7 @@ bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)
         return false;
     }
     if (!options.sheetPath.empty())
-        sheet.emplace(options.sheetPath, showWidth, showHeight);
+        sheet.emplace(options.sheetPath, showWidth * options.renderScale, showHeight * options.renderScale);
     return true;
 }
 

@@ -34,7 +34,9 @@ struct CaptureOptions {
     std::string videoPath;  // .mkv, .mp4 or .webm
     std::string y4mPath;    // "-": standard output
     std::string sheetPath;
-    int scale = 3;          // of the video and the stream, nearest pixel
+    int renderScale = 1;    // frames of 320N x 240N
+    int scale = 0;          // of the video and the stream, nearest pixel; 0: the smallest whole
+                            // one giving at least 960x720 (3 at render scale 1, 2 at 2, else 1)
     bool lossless = false;
     bool force = false;     // overwrite existing output files
 };

@@ -56,6 +56,7 @@ int main(int argc, char** argv)
     gShowSettings.startFrame = options.firstFrame;
     gShowSettings.volume = options.volume;
     gShowSettings.reduceFlashing = options.reduceFlashing;
+    gShowSettings.renderScale = options.renderScale;
     static platform::HeadlessBackend backend(headless);
     bool escapeSent = false;
     // Every frame is made after a look at the message queue, but for the show's very first,

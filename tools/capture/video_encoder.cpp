@@ -113,7 +113,9 @@ bool VideoEncoder::start(const std::string& file, int frameWidth, int frameHeigh
     width = frameWidth;
     height = frameHeight;
     scale = frameScale;
-    lead = static_cast<size_t>(std::max(2, fps / 2));
+    // Half a second of frames may wait, within 8 MB: large frames wait fewer.
+    const size_t frameBytes = static_cast<size_t>(width) * height * 2;
+    lead = std::max<size_t>(2, std::min<size_t>(static_cast<size_t>(fps / 2), (size_t {8} << 20) / frameBytes));
     output.emplace(file);
     std::vector<std::string> args = ffmpegArguments(file, output->name(), width * scale, height * scale, fps, lossless);
     args.insert(args.begin(), "ffmpeg");

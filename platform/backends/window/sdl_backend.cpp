@@ -176,6 +176,8 @@ bool SdlBackend::openScreen(int width, int height)
     }
     if (renderer)
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    textureWidth = width;
+    textureHeight = height;
     if (!texture) {
         closeScreen();
         return false;
@@ -215,6 +217,21 @@ void SdlBackend::present(const FrameView& frame)
 {
     if (!texture)
         return;
+    // A frame at another render scale than the one before.
+    if (frame.width != textureWidth || frame.height != textureHeight) {
+        SDL_Texture* resized =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
+        if (!resized)
+            return;
+        SDL_DestroyTexture(texture);
+        texture = resized;
+        textureWidth = frame.width;
+        textureHeight = frame.height;
+#ifdef __EMSCRIPTEN__
+        // The page's canvas holds the frame at its own size, which the page scales.
+        SDL_SetWindowSize(window, frame.width, frame.height);
+#endif
+    }
     // Widened here, once per source pixel: every renderer, the software one too, then scales
     // a texture in its own 32-bit layout.
     void* texels = nullptr;
@@ -243,10 +260,16 @@ void SdlBackend::drawWindow()
     int outputWidth = 0;
     int outputHeight = 0;
     SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
-    // The largest whole factor that fits, centred, black borders.
-    const int scale = std::max(1, std::min(outputWidth / frameWidth, outputHeight / frameHeight));
-    const SDL_Rect target {(outputWidth - frameWidth * scale) / 2, (outputHeight - frameHeight * scale) / 2,
-                           frameWidth * scale, frameHeight * scale};
+    // The largest whole factor that fits, centred, black borders; a frame larger than the
+    // window (a render scale beyond it) shrunk to fit.
+    const int scale = std::min(outputWidth / textureWidth, outputHeight / textureHeight);
+    SDL_Rect target {0, 0, textureWidth * scale, textureHeight * scale};
+    if (scale == 0) {
+        target.w = std::min(outputWidth, outputHeight * textureWidth / textureHeight);
+        target.h = target.w * textureHeight / textureWidth;
+    }
+    target.x = (outputWidth - target.w) / 2;
+    target.y = (outputHeight - target.h) / 2;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     // Before the first frame the texture holds nothing yet: the window stays black.
@@ -261,6 +284,19 @@ void SdlBackend::drawWindow()
         SDL_RenderCopy(renderer, statusTexture, nullptr, &place);
     }
     SDL_RenderPresent(renderer);
+}
+
+int SdlBackend::largestShownRenderScale() const
+{
+#ifdef __EMSCRIPTEN__
+    // The canvas takes the frame's size and the page scales it: the page's choices, 1 to 4.
+    return 4;
+#endif
+    int outputWidth = 0;
+    int outputHeight = 0;
+    if (!renderer || SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight) != 0)
+        return 1;
+    return std::clamp(std::min(outputWidth / frameWidth, outputHeight / frameHeight), 1, maxRenderScale);
 }
 
 void SdlBackend::toggleHelp()

@@ -54,6 +54,7 @@ public:
 
     void toggleHelp() override;
     void showStatus(const std::string& line) override;
+    int largestShownRenderScale() const override;
 
     // F12: handed the frame last presented, exactly as the show made it.
     std::function<void(const FrameView&)> onScreenshot;
@@ -97,8 +98,10 @@ private:
     bool helpShown = false;
     SDL_Texture* statusTexture = nullptr;  // shown until the next present
     int statusWidth = 0, statusHeight = 0;
-    int frameWidth = 0;
+    int frameWidth = 0;  // the display's, which the window never goes below
     int frameHeight = 0;
+    int textureWidth = 0;  // the frame's, times the render scale
+    int textureHeight = 0;
     int refreshRate = 0;  // of the window's display; 0 when unknown
     RefreshPacer pacer;
     bool framePending = false;  // presented, not yet waited for

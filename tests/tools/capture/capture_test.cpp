@@ -5,6 +5,7 @@
 #include "display/pixels.h"
 #include "segments/show_random.h"
 #include "tests/support/processes.h"
+#include "tests/tools/capture/capture_files.h"
 #include "tests/support/show_harness.h"
 #include "tests/support/test_pack.h"
 #include "show/show_clock.h"
@@ -25,43 +26,6 @@
 namespace {
 
 const std::string capture = std::string(VESK_BIN_DIR) + "/vesk-capture";
-
-struct CsvRow {
-    long index;
-    std::string seconds;
-    uint32_t randomState;
-    std::string file;
-};
-
-std::vector<CsvRow> readCsv(const std::string& path, std::string* header)
-{
-    std::istringstream text(readFile(path));
-    std::getline(text, *header);
-    std::vector<CsvRow> rows;
-    std::string line;
-    while (std::getline(text, line)) {
-        std::istringstream fields(line);
-        CsvRow row;
-        std::string index, state;
-        std::getline(fields, index, ',');
-        std::getline(fields, row.seconds, ',');
-        std::getline(fields, state, ',');
-        std::getline(fields, row.file);
-        row.index = std::stol(index);
-        row.randomState = static_cast<uint32_t>(std::stoul(state));
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-std::vector<uint16_t> readRaw(const std::string& path)
-{
-    const std::string bytes = readFile(path);
-    std::vector<uint16_t> pixels(bytes.size() / 2);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
-    return pixels;
-}
 
 // A raw frame file widened to 8-bit R, G, B as every other output shows it.
 std::vector<uint8_t> widenedRaw(const std::string& path)
