@@ -611,6 +611,8 @@ TEST_F(WindowOnTestCard, AWindowLargerThanTheScreenOpensFittedToIt)
         std::filesystem::create_directories("config/veskviewer");
         std::ofstream(remembered) << settings;
         ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", arguments));
+        // A second to load the segments before Escape comes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         // Looked up again until it is seen whole: on a busy server a look-up may fail.
         const Geometry fitted {0, 0, 1024, 768};
         Geometry seen;
