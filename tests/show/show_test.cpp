@@ -510,39 +510,35 @@ TEST(ShowClock, TheKeysPauseStepAndSetTheShowTime)
 
 // A catch-up to a day into the show, as --start 86400 asks, gives way at once to Escape and to
 // the window's close (what the window backend posts for it): the show ends long before the
-// time it was going to, with status 0 and no frame.
-TEST(ShowClock, ALongCatchUpEndsOnEscapeOrTheWindowsClose)
+// time it was going to, with status 0 and no frame. Each show in a process of its own.
+TEST(ShowClockDeathTest, ALongCatchUpEndsOnEscapeOrTheWindowsClose)
 {
     ScratchDirectory folder(currentTestName());
     writeShowData(".");
-    const uint64_t day = firstFrameAtSeconds(maxShowSeconds, 60);
-    for (const auto& [name, end] : {std::pair<const char*, std::function<void()>> {"Escape", [] {
-                                        platform::postWindowMessage(WM_CHAR, 27, 0);
-                                    }},
-                                    {"the close", [] { platform::postWindowMessage(WM_CLOSE, 0, 0); }}}) {
-        SCOPED_TRACE(name);
-        gShowSettings.startFrame = day;
-        platform::HeadlessOptions options;
-        options.firstFrame = day;
-        ShowRun show(options);
-        show.escapeAt = 1.0e6f;
-        float reached = 0.0f;
-        bool ended = false;
-        show.onPoll = [&] {
-            if (!gDisplay)
-                return;
-            reached = std::max(reached, gDisplay->seconds);
-            // Well into the catch-up, which sets the time of each frame it passes.
-            if (!ended && gDisplay->seconds > 5.0f) {
-                ended = true;
-                end();
-            }
-        };
-        EXPECT_EQ(show.run(), 0);
-        gShowSettings.startFrame = 0;
-        EXPECT_TRUE(ended);
-        EXPECT_LT(reached, 60.0f) << "the catch-up went on";
-        EXPECT_TRUE(show.seconds.empty());
+    for (const UINT message : {UINT {WM_CHAR}, UINT {WM_CLOSE}}) {
+        EXPECT_EXIT(
+            {
+                ShowFrom show(maxShowSeconds);
+                show.escapeAt = 1.0e6f;
+                float reached = 0.0f;
+                bool ended = false;
+                show.onPoll = [&] {
+                    if (!gDisplay)
+                        return;
+                    reached = std::max(reached, gDisplay->seconds);
+                    // Well into the catch-up, which sets the time of each frame it passes.
+                    if (!ended && gDisplay->seconds > 5.0f) {
+                        ended = true;
+                        platform::postWindowMessage(message, message == WM_CHAR ? 27 : 0, 0);
+                    }
+                };
+                const int status = show.run();
+                std::fprintf(stderr, "status %d, %zu frames, the catch-up reached %.1f s\n", status, show.seconds.size(),
+                             static_cast<double>(reached));
+                std::exit(status == 0 && ended && reached < 60.0f && show.seconds.empty() ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << (message == WM_CHAR ? "Escape" : "the close");
     }
 }
 
