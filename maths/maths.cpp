@@ -1,8 +1,8 @@
 #include "maths/maths.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 // Each function works in double on its float argument, whose products and sums of a few
@@ -21,6 +21,16 @@ constexpr double Ln2 = 0.6931471805599453094;
 constexpr double Ln2High = 6.93147180369123816490e-01;
 constexpr double Ln2Low = 1.90821492927058770002e-10;
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+// std::bit_cast, which the browser build's C++ library lacks.
+template <typename To, typename From>
+To bitsAs(From value)
+{
+    static_assert(sizeof(To) == sizeof(From));
+    To result;
+    std::memcpy(&result, &value, sizeof result);
+    return result;
+}
 
 constexpr double factorial(int n)
 {
@@ -65,7 +75,7 @@ struct Reduced {
 // 2^-100 at least, where the closest float to a multiple of pi/2 needs some 2^-60.
 Reduced reduce(float x)
 {
-    const uint32_t bits = std::bit_cast<uint32_t>(x);
+    const uint32_t bits = bitsAs<uint32_t>(x);
     const uint64_t m = (bits & 0x7FFFFFu) | 0x800000u;
     const int s = static_cast<int>(bits >> 23) - 150;
     // Bit `first` of 2/pi (1 the first after the point) is the window's top one.
@@ -130,7 +140,7 @@ double expOf(double y)
     double series = 0.0;
     for (int n = 14; n > 0; --n)
         series = r * (1.0 + series) / n;
-    const double scale = std::bit_cast<double>(static_cast<uint64_t>(static_cast<int64_t>(k) + 1023) << 52);
+    const double scale = bitsAs<double>(static_cast<uint64_t>(static_cast<int64_t>(k) + 1023) << 52);
     return (1.0 + series) * scale;
 }
 
@@ -138,9 +148,9 @@ double expOf(double y)
 // s = (m - 1) / (m + 1), |s| <= 0.172, as a series.
 double logOf(double x)
 {
-    uint64_t bits = std::bit_cast<uint64_t>(x);
+    uint64_t bits = bitsAs<uint64_t>(x);
     int e = static_cast<int>(bits >> 52) - 1023;
-    double m = std::bit_cast<double>((bits & 0xFFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    double m = bitsAs<double>((bits & 0xFFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
     if (m > 1.4142135623730951) {
         m /= 2.0;
         ++e;
