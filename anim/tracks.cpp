@@ -47,10 +47,20 @@ Vector3 endTangent(Vector3 toNear, Vector3 toFar, float spanNear, float spanFar,
 // Logarithm of the rotation from `earlier` to `later`. The neighbour of the key being
 // prepared is conjugated and divided by its length, not negated, when the two lie in
 // opposite hemispheres.
+bool turnsMoreThanOnce(const RotationKey& earlier, const RotationKey& later)
+{
+    return std::fabs(static_cast<double>(later.angle) - static_cast<double>(earlier.angle)) > WHOLE_TURN;
+}
+
+// Whether logBetween depends on which of the two keys is being prepared.
+bool dependsOnSide(const RotationKey& earlier, const RotationKey& later)
+{
+    return !turnsMoreThanOnce(earlier, later) && quatDot(earlier.orientation, later.orientation) < 0.0f;
+}
+
 Quat logBetween(const RotationKey& earlier, const RotationKey& later, bool neighbourIsEarlier)
 {
-    if (std::fabs(static_cast<double>(later.angle) - static_cast<double>(earlier.angle)) >
-        WHOLE_TURN)
+    if (turnsMoreThanOnce(earlier, later))
         return quatLog({0.0f, later.axis.x, later.axis.y, later.axis.z});
     Quat from = earlier.orientation;
     Quat to = later.orientation;
@@ -117,7 +127,12 @@ void Scene::prepareRotationTrack(uint32_t nodeIndex)
     Track<RotationKey>& track = nodes[nodeIndex].rotationTrack;
     const uint32_t n = track.count;
     RotationKey* k = track.keys;
-    // Each key depends only on itself and its neighbours, so the order is free.
+    // Each key depends only on itself and its neighbours (preparation writes only the
+    // tangents), so a key's logarithm towards the next one is the next one's towards it,
+    // unless the pair lies in opposite hemispheres: a hostile file's 65,535 keys a track
+    // then cost one logarithm each, not two.
+    Quat previousLog = {0, 0, 0, 0};
+    bool previousLogShared = false;
     for (uint32_t i = 0; i < n; ++i) {
         RotationKey& key = k[i];
         // A one-key track has neither neighbour: zero logarithms make both control
@@ -125,9 +140,12 @@ void Scene::prepareRotationTrack(uint32_t nodeIndex)
         Quat gP = {0, 0, 0, 0};
         Quat gN = {0, 0, 0, 0};
         if (i > 0)
-            gP = logBetween(k[i - 1], key, true);
-        if (i + 1 < n)
+            gP = previousLogShared ? previousLog : logBetween(k[i - 1], key, true);
+        if (i + 1 < n) {
             gN = logBetween(key, k[i + 1], false);
+            previousLog = gN;
+            previousLogShared = !dependsOnSide(key, k[i + 1]);
+        }
         if (i == 0)
             gP = gN;
         if (i + 1 >= n)

@@ -1,8 +1,9 @@
 #include "maths/maths.h"
 
-#include <bit>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 // Each function works in double on its float argument, whose products and sums of a few
@@ -21,6 +22,16 @@ constexpr double Ln2 = 0.6931471805599453094;
 constexpr double Ln2High = 6.93147180369123816490e-01;
 constexpr double Ln2Low = 1.90821492927058770002e-10;
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+// std::bit_cast, which the browser build's C++ library lacks.
+template <typename To, typename From>
+To bitsAs(From value)
+{
+    static_assert(sizeof(To) == sizeof(From));
+    To result;
+    std::memcpy(&result, &value, sizeof result);
+    return result;
+}
 
 constexpr double factorial(int n)
 {
@@ -50,6 +61,11 @@ double cosNear(double r)
     return 1.0 + r2 * (c2 + r2 * (c4 + r2 * (c6 + r2 * (c8 + r2 * (c10 + r2 * (c12 + r2 * (c14 + r2 * c16)))))));
 }
 
+// pi/2 in three parts, the first two of 29 and 30 bits, so that k times either is exact for
+// k < 2^19.
+constexpr double HalfPi1 = 0x1.921fb54p+0, HalfPi2 = 0x1.10b46118p-30, HalfPi3 = 0x1.313198a2e0370p-61;
+constexpr float MediumEnd = 0x1p19f;
+
 // The first 256 bits of 2/pi, most significant first.
 constexpr uint32_t TwoOverPi[8] = {0xA2F9836E, 0x4E441529, 0xFC2757D1, 0xF534DDC0,
                                    0xDB629599, 0x3C439041, 0xFE5163AB, 0xDEBBC561};
@@ -59,13 +75,24 @@ struct Reduced {
     double r;          // |r| <= pi/4
 };
 
+// x = k * pi/2 + r for pi/4 <= x < 2^19 (Cody and Waite): x - k * HalfPi1 is exact, as is
+// each product, so only the last two subtractions round, each within 2^-53 of a result that
+// the floats in this range keep above 2^-30. (For every such float, sin and cos give the
+// bits they give with `reduce`, checked once over all of them.)
+Reduced reduceMedium(float x)
+{
+    const double k = static_cast<double>(static_cast<int64_t>(x * (2.0 / Pi) + 0.5));
+    const double r = ((x - k * HalfPi1) - k * HalfPi2) - k * HalfPi3;
+    return {static_cast<unsigned>(static_cast<int64_t>(k)) & 3u, r};
+}
+
 // x = k * pi/2 + r for a finite x >= pi/4, exactly for every float (Payne and Hanek): x is
 // m * 2^s with a 24-bit m, and x * 2/pi modulo 4 needs only the 128 bits of 2/pi from the one
 // worth 2^(1-s) on; the higher ones add multiples of 4. The 126 fraction bits left keep r to
 // 2^-100 at least, where the closest float to a multiple of pi/2 needs some 2^-60.
 Reduced reduce(float x)
 {
-    const uint32_t bits = std::bit_cast<uint32_t>(x);
+    const uint32_t bits = bitsAs<uint32_t>(x);
     const uint64_t m = (bits & 0x7FFFFFu) | 0x800000u;
     const int s = static_cast<int>(bits >> 23) - 150;
     // Bit `first` of 2/pi (1 the first after the point) is the window's top one.
@@ -107,10 +134,16 @@ double atanUpToOne(double t)
 {
     t = t / (1.0 + std::sqrt(1.0 + t * t));
     t = t / (1.0 + std::sqrt(1.0 + t * t));
+    constexpr auto c = [] {
+        std::array<double, 13> terms {}; // (-1)^n / (2n + 1)
+        for (int n = 1; n <= 12; ++n)
+            terms[n] = (n % 2 == 0 ? 1.0 : -1.0) / (2 * n + 1);
+        return terms;
+    }();
     const double t2 = t * t;
     double series = 0.0;
     for (int n = 12; n > 0; --n)
-        series = t2 * ((n % 2 == 0 ? 1.0 : -1.0) / (2 * n + 1) + series);
+        series = t2 * (c[n] + series);
     return 4.0 * (t + t * series);
 }
 
@@ -126,11 +159,17 @@ double expOf(double y)
     y = y > 300.0 ? 300.0 : y < -300.0 ? -300.0 : y;
     const double k = static_cast<double>(static_cast<int64_t>(y * (1.0 / Ln2) + (y < 0.0 ? -0.5 : 0.5)));
     const double r = (y - k * Ln2High) - k * Ln2Low; // |r| <= 0.35
-    // e^r - 1 = r (1 + r/2 (1 + r/3 (1 + ...))), to r^14 / 14!.
+    constexpr auto c = [] {
+        std::array<double, 15> terms {}; // 1 / n!
+        for (int n = 1; n <= 14; ++n)
+            terms[n] = 1.0 / factorial(n);
+        return terms;
+    }();
+    // e^r - 1 = r + r^2/2! + ... + r^14/14!.
     double series = 0.0;
     for (int n = 14; n > 0; --n)
-        series = r * (1.0 + series) / n;
-    const double scale = std::bit_cast<double>(static_cast<uint64_t>(static_cast<int64_t>(k) + 1023) << 52);
+        series = r * (c[n] + series);
+    const double scale = bitsAs<double>(static_cast<uint64_t>(static_cast<int64_t>(k) + 1023) << 52);
     return (1.0 + series) * scale;
 }
 
@@ -138,17 +177,23 @@ double expOf(double y)
 // s = (m - 1) / (m + 1), |s| <= 0.172, as a series.
 double logOf(double x)
 {
-    uint64_t bits = std::bit_cast<uint64_t>(x);
+    uint64_t bits = bitsAs<uint64_t>(x);
     int e = static_cast<int>(bits >> 52) - 1023;
-    double m = std::bit_cast<double>((bits & 0xFFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    double m = bitsAs<double>((bits & 0xFFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
     if (m > 1.4142135623730951) {
         m /= 2.0;
         ++e;
     }
+    constexpr auto c = [] {
+        std::array<double, 13> terms {}; // 1 / (2n + 1)
+        for (int n = 1; n <= 12; ++n)
+            terms[n] = 1.0 / (2 * n + 1);
+        return terms;
+    }();
     const double s = (m - 1.0) / (m + 1.0), s2 = s * s;
     double series = 0.0;
     for (int n = 12; n > 0; --n)
-        series = s2 * (1.0 / (2 * n + 1) + series);
+        series = s2 * (c[n] + series);
     return e * Ln2 + 2.0 * (s + s * series);
 }
 
@@ -167,7 +212,7 @@ float sin(float x)
         return NaN;
     if (a < 0.78539f)
         return x == 0.0f ? x : static_cast<float>(sinNear(x)); // -0 stays -0
-    const Reduced k = reduce(a);
+    const Reduced k = a < MediumEnd ? reduceMedium(a) : reduce(a);
     const double v = k.quadrant % 2 == 0 ? sinNear(k.r) : cosNear(k.r);
     return withSign(v, (k.quadrant >= 2) != std::signbit(x));
 }
@@ -179,7 +224,7 @@ float cos(float x)
         return NaN;
     if (a < 0.78539f)
         return static_cast<float>(cosNear(a));
-    const Reduced k = reduce(a);
+    const Reduced k = a < MediumEnd ? reduceMedium(a) : reduce(a);
     const double v = k.quadrant % 2 == 0 ? cosNear(k.r) : sinNear(k.r);
     return withSign(v, k.quadrant == 1 || k.quadrant == 2);
 }

@@ -20,7 +20,7 @@ arm64_tests=(
   d3d_device_tests d3d_allocation_tests render_tests
   scene3ds_loader_test scene3ds_corpus_test scene3ds_many_nodes_test
   anim_math_test anim_tracks_test anim_evaluate_test display_tests assets_tests texture_tests
-  segments_tests segment2_tests packaging_tests
+  segments_tests segment2_tests packaging_tests maths_test no_libc_maths
 )
 cmake -S . -B build-arm64 --toolchain cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_BENCH=OFF >/dev/null
 cmake --build build-arm64 -j"$jobs"

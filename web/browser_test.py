@@ -30,9 +30,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from chromium import Chromium, PageServer  # noqa: E402
 
 WIDTH, HEIGHT = 320, 240
-# Show times compared on the virtual clock: the test card, the picture under film dirt, the
-# sliding pictures with the sprite, the same under the growing dirt, and the 3D scene.
-VIRTUAL_CLOCK_TIMES = (1, 12.5, 30, 38, 50)
+# Show times compared on the virtual clock: the test card held and fading, the picture under
+# film dirt, the sliding pictures with the sprite, the same under the growing dirt, and the 3D
+# scene with its credits and flashes every few seconds, whose poses come from the show's own
+# float functions.
+VIRTUAL_CLOCK_TIMES = (1, 5, 9.5, 12.5, 17, 25, 30, 36, 38, 41, 42.5, 44, 45, 47.5, 49.5, 50, 53, 55.5, 58, 60,
+                       62, 63, 65, 68)
 
 CANVAS_RGBA = """(() => {
   const copy = document.createElement("canvas");
