@@ -1,4 +1,5 @@
 #include "app/viewer_settings.h"
+#include "platform/file_names.h"
 #include "platform/user_folders.h"
 
 #include "common/command_line.h"
@@ -126,13 +127,13 @@ ViewerSettings readViewerSettings(const fs::path& path)
         else if (!known->read(trimmed(text.substr(equals + 1)), settings))
             problem = "bad value for " + key;
         if (!problem.empty()) {
-            std::fprintf(stderr, "veskviewer: %s, line %d: %s; the file is ignored\n", path.string().c_str(), number,
+            std::fprintf(stderr, "veskviewer: %s, line %d: %s; the file is ignored\n", platform::nameOf(path).c_str(), number,
                          problem.c_str());
             return {};
         }
     }
     if (file.bad()) {
-        std::fprintf(stderr, "veskviewer: %s cannot be read; the file is ignored\n", path.string().c_str());
+        std::fprintf(stderr, "veskviewer: %s cannot be read; the file is ignored\n", platform::nameOf(path).c_str());
         return {};
     }
     return settings;
@@ -140,7 +141,8 @@ ViewerSettings readViewerSettings(const fs::path& path)
 
 bool writeViewerSettings(const fs::path& path, const ViewerSettings& settings)
 {
-    std::string text = "# What veskviewer remembers; rewritten when the show ends. See veskviewer(1).\n";
+    std::string text = "# What veskviewer remembers; rewritten when the show ends. See " +
+                       std::string(platform::folderNames.settingsKeys) + ".\n";
     for (const SettingKey& row : keys()) {
         if (const std::optional<std::string> value = row.write(settings))
             text += std::string(row.key) + " = " + *value + "\n";
@@ -148,10 +150,10 @@ bool writeViewerSettings(const fs::path& path, const ViewerSettings& settings)
     for (const std::string& line : settings.otherLines)
         text += line + "\n";
 
-    const fs::path part = path.string() + ".part";
+    const fs::path part = fs::path(path) += ".part";
     std::error_code problem;
     fs::create_directories(path.parent_path(), problem);
-    if (!problem && !writeFile(part.string(), std::vector<uint8_t>(text.begin(), text.end())))
+    if (!problem && !writeFile(platform::nameOf(part), std::vector<uint8_t>(text.begin(), text.end())))
         problem = std::error_code(errno, std::generic_category());
     if (!problem)
         fs::rename(part, path, problem);
@@ -159,9 +161,8 @@ bool writeViewerSettings(const fs::path& path, const ViewerSettings& settings)
         std::error_code ignored;
         fs::remove(part, ignored);
         std::fprintf(stderr,
-                     "veskviewer: the window's size and mode cannot be remembered in %s (%s): make that folder "
-                     "writable, or set XDG_CONFIG_HOME to one that is\n",
-                     path.string().c_str(), problem.message().c_str());
+                     "veskviewer: the window's size and mode cannot be remembered in %s (%s): %s\n",
+                     platform::nameOf(path).c_str(), problem.message().c_str(), platform::folderNames.settingsAdvice);
         return false;
     }
     return true;

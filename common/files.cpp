@@ -1,6 +1,7 @@
 #include "common/files.h"
 
 #include "assets/datapack.h"
+#include "platform/file_names.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +9,7 @@
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
+    FILE* file = platform::openFile(path, "wb");
     if (!file)
         return false;
     // An empty vector's data may be null, which fwrite must not be given even for no bytes.
@@ -28,13 +29,14 @@ void removeUnfinished(const std::string& path)
 {
     const int reason = errno;
     std::error_code problem;
-    if (std::filesystem::symlink_status(path, problem).type() == std::filesystem::file_type::regular)
-        std::filesystem::remove(path, problem);
+    const std::filesystem::path file = platform::pathOf(path);
+    if (std::filesystem::symlink_status(file, problem).type() == std::filesystem::file_type::regular)
+        std::filesystem::remove(file, problem);
     errno = reason;
 }
 
 bool holdsDataPack(const std::string& folder)
 {
     std::error_code problem;
-    return std::filesystem::is_regular_file(std::filesystem::path(folder) / DataPack, problem);
+    return std::filesystem::is_regular_file(platform::pathOf(folder) / DataPack, problem);
 }

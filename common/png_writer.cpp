@@ -1,5 +1,6 @@
 #include "common/png_writer.h"
 
+#include "platform/file_names.h"
 #include "platform/pixel_layout.h"
 #include "common/files.h"
 
@@ -57,7 +58,7 @@ bool PngFile::open(const std::string& name, int rowWidth)
         errno = EINVAL;
         return false;
     }
-    file = std::fopen(path.c_str(), "wb");
+    file = platform::openFile(path, "wb");
     if (!file)
         return false;
     std::vector<uint8_t> start {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

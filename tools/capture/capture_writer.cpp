@@ -4,6 +4,8 @@
 #include "common/command_line.h"
 #include "common/files.h"
 #include "common/png_writer.h"
+#include "platform/file_names.h"
+#include "platform/user_folders.h"
 
 #include <algorithm>
 #include <bit>
@@ -72,7 +74,7 @@ std::string refusedOutput(const CaptureOptions& options)
     for (const std::string& path : {options.wavPath, options.videoPath, options.sheetPath, options.y4mPath}) {
         std::error_code problem;
         // Devices and pipes (/dev/null, a FIFO) take a stream without being overwritten.
-        if (!path.empty() && std::filesystem::is_regular_file(path, problem))
+        if (!path.empty() && std::filesystem::is_regular_file(platform::pathOf(path), problem))
             return path;
     }
     return {};
@@ -87,7 +89,9 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
         "stream. Two runs give the same frames and frames.csv; the sound is the same too, unless the module uses random "
         "variation (random volume, panning or vibrato), which libopenmpt seeds by itself and offers no way to fix.",
         {
-            {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR (default: the working folder, else $XDG_DATA_HOME/veskviewer)", storeText(options.dataDir)},
+            {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR (default: the working folder, else " +
+                 std::string(platform::folderNames.dataFolders) + ")",
+             storeText(options.dataDir)},
             {"--out", "DIR", "write frames and frames.csv into DIR (default capture)", storeText(options.outDir)},
             {"--fps", "N", "virtual frames a second, 1 to 1000 (default 60)",
              [&](const std::string& value) { return parseNumber(value, options.fps) && options.fps > 0 && options.fps <= 1000; }},
@@ -163,13 +167,14 @@ bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)
     std::error_code unresolved;
     for (std::string* path : {&options.wavPath, &options.videoPath, &options.sheetPath, &options.y4mPath})
         if (!path->empty() && *path != "-")
-            *path = std::filesystem::absolute(*path, unresolved).string();
+            *path = platform::nameOf(std::filesystem::absolute(platform::pathOf(*path), unresolved));
     // First, so that without ffmpeg nothing is written at all.
     if (!options.videoPath.empty() &&
         !encoder.start(options.videoPath, showWidth, showHeight, options.scale, options.fps, options.lossless, error))
         return false;
-    const bool madeOutDir = std::filesystem::create_directories(options.outDir, unresolved);
-    outDir = std::filesystem::absolute(options.outDir, unresolved).string();
+    const std::filesystem::path outPath = platform::pathOf(options.outDir);
+    const bool madeOutDir = std::filesystem::create_directories(outPath, unresolved);
+    outDir = platform::nameOf(std::filesystem::absolute(outPath, unresolved));
     csvPath = outDir + "/frames.csv";
     if (openOutput(csv, csvPath))
         check(csv, csvPath, std::fputs("index,seconds,random_state,file\n", csv) >= 0);
@@ -184,7 +189,7 @@ bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)
         for (auto [file, path] : {std::pair {&csv, &csvPath}, {&wav, &options.wavPath}, {&y4m, &options.y4mPath}})
             discard(*file, *path);
         if (madeOutDir)
-            std::filesystem::remove(outDir, unresolved);
+            std::filesystem::remove(platform::pathOf(outDir), unresolved);
         std::string ignored;
         encoder.finish(ignored);
         finished = true;
@@ -198,7 +203,7 @@ bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)
 
 bool CaptureWriter::openOutput(FILE*& file, const std::string& path)
 {
-    file = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
+    file = path == "-" ? stdout : platform::openFile(path, "wb");
     if (!file)
         fail("cannot write " + path + ": " + std::strerror(errno));
     return file != nullptr;

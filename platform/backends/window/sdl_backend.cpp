@@ -1,5 +1,6 @@
 #include "platform/backends/window/sdl_backend.h"
 
+#include "platform/message_box.h"
 #include "platform/pixel_layout.h"
 
 #include <algorithm>
@@ -77,6 +78,9 @@ std::string noDisplayAdvice(const std::string& reason)
            "; check that its session is running";
 }
 
+// As many messages as the page's panel shows; the rest are counted.
+constexpr size_t heldMessagesShown = 3;
+
 // The page sizes its canvas itself; a resizable window there would follow the browser's.
 #ifdef __EMSCRIPTEN__
 constexpr Uint32 resizable = 0;
@@ -116,6 +120,7 @@ SdlBackend::SdlBackend(const WindowOptions& options) : options(options)
 
 SdlBackend::~SdlBackend()
 {
+    showHeldMessages();
     closeAudio();
     closeScreen();
     SDL_Quit();
@@ -268,6 +273,7 @@ DWORD SdlBackend::tickCount()
 
 void SdlBackend::pumpEvents(bool wait)
 {
+    showHeldMessages();
     // The wait for the display follows a frame here, at the loop's next look for input rather
     // than inside Flip: in a browser, where the wait hands control back, only the loop is on
     // the stack then, never the drawing code.
@@ -388,9 +394,36 @@ void SdlBackend::messageBox(const std::string& caption, const std::string& text)
     // A page shows what the show writes to stderr in a panel of its own: a modal alert for
     // each message would hold the page up for every one of them.
 #ifndef __EMSCRIPTEN__
-    if (SDL_WasInit(SDL_INIT_VIDEO))
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), said.c_str(), window);
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return;
+    const std::lock_guard<std::mutex> hold(held.lock);
+    if (held.count++ < heldMessagesShown)
+        held.first.emplace_back(caption, said);
 #endif
+}
+
+void SdlBackend::showHeldMessages()
+{
+    std::string caption, text;
+    {
+        const std::lock_guard<std::mutex> hold(held.lock);
+        if (held.count == 0)
+            return;
+        // One message keeps the show's own look: its caption over its text.
+        if (held.count == 1) {
+            caption = held.first[0].first;
+            text = held.first[0].second;
+        } else {
+            caption = "VeskViewer";
+            for (const auto& [from, said] : held.first)
+                text += from + ": " + said + "\n";
+        }
+        if (const size_t more = held.count - held.first.size(); more > 0)
+            text += "and " + std::to_string(more) + (more == 1 ? " more message" : " more messages");
+        held.first.clear();
+        held.count = 0;
+    }
+    showErrorBox(caption, text, window);
 }
 
 void SdlBackend::audioCallback(void* self, Uint8* stream, int bytes)
