@@ -78,9 +78,6 @@ std::string noDisplayAdvice(const std::string& reason)
            "; check that its session is running";
 }
 
-// As many messages as the page's panel shows; the rest are counted.
-constexpr size_t heldMessagesShown = 3;
-
 // The page sizes its canvas itself; a resizable window there would follow the browser's.
 #ifdef __EMSCRIPTEN__
 constexpr Uint32 resizable = 0;
@@ -396,8 +393,10 @@ void SdlBackend::messageBox(const std::string& caption, const std::string& text)
 #ifndef __EMSCRIPTEN__
     if (!SDL_WasInit(SDL_INIT_VIDEO))
         return;
+    // As many as the page's panel shows; the rest are counted.
+    constexpr size_t firstShown = 3;
     const std::lock_guard<std::mutex> hold(held.lock);
-    if (held.count++ < heldMessagesShown)
+    if (held.count++ < firstShown)
         held.first.emplace_back(caption, said);
 #endif
 }
