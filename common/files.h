@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+// Names are UTF-8 (platform/file_names.h).
+
 // Creates or replaces `path` with `bytes`; false when it cannot be opened, written or closed,
 // with errno telling why and no unfinished file left.
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);

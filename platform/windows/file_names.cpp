@@ -8,13 +8,18 @@
 
 void platform::useUtf8Arguments(int& argc, char**& argv)
 {
+    // Kept for the whole run, as main's own arguments are; made once, from the process's line.
+    static std::vector<std::string> arguments;
+    static std::vector<char*> pointers;
+    if (!pointers.empty()) {
+        argc = static_cast<int>(arguments.size());
+        argv = pointers.data();
+        return;
+    }
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!wide)
         return;
-    // Kept for the whole run, as main's own arguments are.
-    static std::vector<std::string> arguments;
-    static std::vector<char*> pointers;
     for (int i = 0; i < count; ++i)
         arguments.push_back(narrow(wide[i]));
     LocalFree(wide);
