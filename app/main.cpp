@@ -6,6 +6,8 @@
 #include "show/show_clock.h"
 #include "app/viewer_settings.h"
 #include "platform/backends/window/sdl_backend.h"
+#include "platform/file_names.h"
+#include "platform/message_box.h"
 #include "platform/user_folders.h"
 #include "common/command_line.h"
 #include "common/files.h"
@@ -50,9 +52,9 @@ void writeScreenshot(const platform::FrameView& frame, const fs::path& startFold
     for (const fs::path& folder : folders) {
         if (!platform::canWriteInto(folder))
             continue;
-        const fs::path path = screenshotPath(folder);
-        if (writePng(path.string(), frame.width, frame.height, rgb)) {
-            std::printf("%s\n", path.string().c_str());
+        const std::string path = platform::nameOf(screenshotPath(folder));
+        if (writePng(path, frame.width, frame.height, rgb)) {
+            std::printf("%s\n", path.c_str());
             std::fflush(stdout);
             return;
         }
@@ -120,7 +122,10 @@ platform::SdlBackend::Picture textPicture(const std::string& text)
 
 int main(int argc, char** argv)
 {
+    platform::useUtf8Arguments(argc, argv);
     platform::routeMessages("VeskViewer");
+    // Started from a desktop, nobody reads standard error.
+    const auto endingError = [](const std::string& text) { platform::reportEndingError("VeskViewer", text); };
     platform::WindowOptions options;
     std::string dataFolder;
     bool windowAsked = false, fullScreenAsked = false, scaleAsked = false, volumeAsked = false;
@@ -131,10 +136,12 @@ int main(int argc, char** argv)
         "Space pauses, Left and Right go 5 s back and on, Page Up and Page Down to the previous and next segment, Home "
         "to the start, . a frame on while paused, M mutes, + and - change the volume, R steps the render scale up (back to 1 "
         "after the largest the window shows whole), F1 or H lists the keys. The "
-        "window's last size and mode and the volume are remembered in $XDG_CONFIG_HOME/veskviewer/veskviewer.conf "
-        "(~/.config/veskviewer/veskviewer.conf); the options here win over it.",
+        "window's last size and mode and the volume are remembered in " +
+            std::string(platform::folderNames.settingsFile) + "; the options here win over it.",
         {
-            {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR",
+            {"--data", "DIR",
+             "read datas.pac, the alpha map and Musiques.mo3 from DIR (default: the working folder, else " +
+                 std::string(platform::folderNames.dataFolders) + ")",
              storeFolder(dataFolder)},
             {"--window", "", "start in a window instead of full screen", storeFlag(windowAsked)},
             {"--full-screen", "", "start full screen, whatever was remembered", storeFlag(fullScreenAsked)},
@@ -168,6 +175,7 @@ int main(int argc, char** argv)
              }},
         },
         nullptr,
+        endingError,
     };
     if (const std::optional<int> status = parseCommandLine(line, argc, argv))
         return *status;
@@ -178,7 +186,7 @@ int main(int argc, char** argv)
     std::signal(SIGHUP, [](int) { std::raise(SIGTERM); });
 #endif
 
-    const std::string folder = findDataFolder("veskviewer", dataFolder);
+    const std::string folder = findDataFolder("veskviewer", dataFolder, endingError);
     if (folder.empty())
         return 1;
 
@@ -196,9 +204,9 @@ int main(int argc, char** argv)
     options.noSoundAdvice = "start with --no-sound to watch without sound";
     std::error_code problem;
     const fs::path startFolder = fs::current_path(problem);
-    fs::current_path(folder, problem);
+    fs::current_path(platform::pathOf(folder), problem);
     if (problem) {
-        std::fprintf(stderr, "veskviewer: cannot enter %s\n", folder.c_str());
+        endingError("veskviewer: cannot enter " + folder + "\n");
         return 1;
     }
 

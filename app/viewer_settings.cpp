@@ -1,6 +1,7 @@
 #include "app/viewer_settings.h"
 #include "platform/regular_file.h"
 #include "platform/replaced_file.h"
+#include "platform/file_names.h"
 #include "platform/user_folders.h"
 
 #include "common/command_line.h"
@@ -174,7 +175,7 @@ SettingsFile readViewerSettings(const fs::path& path)
 {
     SettingsFile file;
     file.path = platform::followLinks(path);
-    const std::string name = file.path.string();
+    const std::string name = platform::nameOf(file.path);
     const auto leaveAlone = [&](const std::string& why) {
         std::fprintf(stderr, "veskviewer: %s %s; playing with the default settings and leaving it as it is\n",
                      name.c_str(), why.c_str());
@@ -231,7 +232,9 @@ std::string settingsText(const SettingsFile& file, const ViewerSettings& setting
     std::string mark;
     std::vector<Line> lines = splitLines(file.text, mark);
     if (file.text.empty())
-        lines.push_back({"# What veskviewer remembers when the show ends. See veskviewer(1).", "\n"});
+        lines.push_back({"# What veskviewer remembers when the show ends. See " + std::string(platform::folderNames.settingsKeys) +
+                             ".",
+                         "\n"});
     const std::string newline = lines.front().end.empty() ? "\n" : lines.front().end;
     for (const SettingKey& row : keys()) {
         const std::optional<std::string> value = row.write(settings);
@@ -267,7 +270,7 @@ bool writeViewerSettings(const SettingsFile& file, const ViewerSettings& setting
     const std::string text = settingsText(file, settings);
     if (text == file.text)
         return true;
-    const std::string name = file.path.string();
+    const std::string name = platform::nameOf(file.path);
     if (platform::isReadOnly(file.path)) {
         std::fprintf(stderr, "veskviewer: %s is read-only; what changed in this run is not remembered\n",
                      name.c_str());
@@ -294,9 +297,8 @@ bool writeViewerSettings(const SettingsFile& file, const ViewerSettings& setting
     }
     if (problem) {
         std::fprintf(stderr,
-                     "veskviewer: the window's size and mode cannot be remembered in %s (%s): make that folder "
-                     "writable, or set XDG_CONFIG_HOME to one that is\n",
-                     name.c_str(), problem.message().c_str());
+                     "veskviewer: the window's size and mode cannot be remembered in %s (%s): %s\n",
+                     name.c_str(), problem.message().c_str(), platform::folderNames.settingsAdvice);
         return false;
     }
     return true;

@@ -41,7 +41,11 @@ std::string usageText(const CommandLine& line)
 
 int usageError(const CommandLine& line, const std::string& problem)
 {
-    std::fprintf(stderr, "%s: %s\n%s", line.program.c_str(), problem.c_str(), usageText(line).c_str());
+    const std::string text = line.program + ": " + problem + "\n" + usageText(line);
+    if (line.report)
+        line.report(text);
+    else
+        std::fputs(text.c_str(), stderr);
     return 2;
 }
 

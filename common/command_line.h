@@ -29,6 +29,8 @@ struct CommandLine {
     std::vector<CommandOption> options;
     // Takes one operand; null when the program takes none. False when it is not acceptable.
     std::function<bool(const std::string& operand)> operand;
+    // Tells a problem with the command line, whole lines; null: on standard error.
+    std::function<void(const std::string& text)> report = {};
 };
 
 // Handlers for the common cases: a value kept as it is, a folder, a flag set, the one operand

@@ -1,6 +1,7 @@
 #include "common/data_folder.h"
 
 #include "assets/datapack.h"
+#include "platform/file_names.h"
 #include "platform/user_folders.h"
 #include "common/files.h"
 #include "standin/dataset.h"
@@ -37,39 +38,47 @@ constexpr const char* makeDataAdvice = "`vesk-makedata DIR` writes the stand-in 
 
 }  // namespace
 
-std::string findDataFolder(const std::string& program, const std::string& asked)
+std::string findDataFolder(const std::string& program, const std::string& asked,
+                           const std::function<void(const std::string& line)>& report)
 {
     const char* name = program.c_str();
+    const auto fail = [&](const std::string& line) {
+        const std::string text = program + ": " + line + "\n";
+        if (report)
+            report(text);
+        else
+            std::fputs(text.c_str(), stderr);
+        return std::string();
+    };
     if (!asked.empty()) {
         std::error_code problem;
-        if (!fs::is_directory(asked, problem)) {
-            std::fprintf(stderr, "%s: no such folder: %s\n", name, asked.c_str());
-            return {};
-        }
+        if (!fs::is_directory(platform::pathOf(asked), problem))
+            return fail("no such folder: " + asked);
         if (holdsDataPack(asked))
             return asked;
-        std::fprintf(stderr, "%s: %s holds no %s; %s\n", name, asked.c_str(), DataPack, makeDataAdvice);
-        return {};
+        return fail(asked + " holds no " + DataPack + "; " + makeDataAdvice);
     }
     if (holdsDataPack("."))
         return ".";
-    if (const std::optional<fs::path> beside = platform::programFolder(); beside && holdsDataPack(beside->string()))
-        return beside->string();
-    // A pack here that cannot be played is named before another folder is played instead.
+    // A pack here that cannot be played is named before another folder is played instead,
+    // whichever that is.
     std::error_code problem;
     const fs::file_status here = fs::status(DataPack, problem);
     const bool standsHere = fs::exists(here) || fs::is_symlink(fs::symlink_status(DataPack, problem));
+    const auto playingInstead = [&](const std::string& folder) {
+        if (standsHere)
+            std::fprintf(stderr, "%s: ./%s is %s, not the show's pack; playing %s instead\n", name, DataPack,
+                         fs::exists(here) ? kindOf(here.type()) : "a broken link", folder.c_str());
+        return folder;
+    };
+    const std::optional<fs::path> beside = platform::programFolder();
+    if (beside && holdsDataPack(platform::nameOf(*beside)))
+        return playingInstead(platform::nameOf(*beside));
     const std::optional<fs::path> dataFolder = platform::userDataFolder();
-    if (!dataFolder) {
-        std::fprintf(stderr, "%s: no %s in the working folder, and neither XDG_DATA_HOME nor HOME names a data folder; %s\n",
-                     name, DataPack, makeDataAdvice);
-        return {};
-    }
-    const std::string folder = dataFolder->string();
-    if (standsHere) {
-        std::fprintf(stderr, "%s: ./%s is %s, not the show's pack; playing %s instead\n", name, DataPack,
-                     fs::exists(here) ? kindOf(here.type()) : "a broken link", folder.c_str());
-    }
+    if (!dataFolder)
+        return fail(std::string("no ") + DataPack + " in the working folder, and " + platform::folderNames.noDataFolder +
+                    "; " + makeDataAdvice);
+    const std::string folder = playingInstead(platform::nameOf(*dataFolder));
     if (holdsDataPack(folder))
         return folder;
     std::fprintf(stderr, "%s: no %s here; writing the stand-in show data into %s\n", name, DataPack, folder.c_str());
@@ -82,7 +91,6 @@ std::string findDataFolder(const std::string& program, const std::string& asked)
     } catch (const std::exception& e) {
         reason = e.what();
     }
-    std::fprintf(stderr, "%s: the stand-in data cannot be written into %s (%s): make it writable, or %s\n", name,
-                 folder.c_str(), reason.c_str(), makeDataAdvice);
-    return {};
+    return fail("the stand-in data cannot be written into " + folder + " (" + reason + "): make it writable, or " +
+                makeDataAdvice);
 }

@@ -3,8 +3,10 @@
 // (platform/user_folders.h), where the stand-in data is written on the first start that finds none.
 #pragma once
 
+#include <functional>
 #include <string>
 
-// The folder to play from. Empty after one line on standard error, headed by `program`,
-// that says where it looked and what to do.
-std::string findDataFolder(const std::string& program, const std::string& asked);
+// The folder to play from. Empty after one line, headed by `program`, that says where it
+// looked and what to do: given to `report`, else on standard error.
+std::string findDataFolder(const std::string& program, const std::string& asked,
+                           const std::function<void(const std::string& line)>& report = {});

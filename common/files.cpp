@@ -1,6 +1,7 @@
 #include "common/files.h"
 
 #include "assets/datapack.h"
+#include "platform/file_names.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,28 +10,14 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A name as the file system takes it, and back: the show's names are UTF-8 on every system,
-// which a plain string would not say on Windows.
-fs::path fileName(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-
-std::string utf8Name(const fs::path& name)
-{
-    const std::u8string text = name.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-}  // namespace
-
 PendingFile::PendingFile(const std::string& path) : target(path), writing(path)
 {
     std::error_code problem;
-    const fs::file_status status = fs::status(fileName(path), problem);
+    const fs::file_status status = fs::status(platform::pathOf(path), problem);
     if (fs::exists(status) && !fs::is_regular_file(status))
         return;
-    if (fs::is_symlink(fs::symlink_status(fileName(path), problem)))
-        target = utf8Name(fs::weakly_canonical(fileName(path), problem));
+    if (fs::is_symlink(fs::symlink_status(platform::pathOf(path), problem)))
+        target = platform::nameOf(fs::weakly_canonical(platform::pathOf(path), problem));
     // The process's own name, so that two programs writing one file never share it.
     writing = target + "." + std::to_string(getpid()) + ".part";
     held.emplace(writing);
@@ -46,7 +33,7 @@ bool PendingFile::complete()
 {
     std::error_code problem;
     if (writing != target)
-        fs::rename(fileName(writing), fileName(target), problem);
+        fs::rename(platform::pathOf(writing), platform::pathOf(target), problem);
     if (problem) {
         remove();
         errno = problem.value();
@@ -67,7 +54,7 @@ void PendingFile::remove()
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     PendingFile pending(path);
-    FILE* file = std::fopen(pending.name().c_str(), "wb");
+    FILE* file = platform::openFile(pending.name(), "wb");
     if (!file)
         return false;
     // An empty vector's data may be null, which fwrite must not be given even for no bytes.
@@ -87,13 +74,14 @@ void removeUnfinished(const std::string& path)
 {
     const int reason = errno;
     std::error_code problem;
-    if (fs::symlink_status(fileName(path), problem).type() == fs::file_type::regular)
-        fs::remove(fileName(path), problem);
+    const fs::path file = platform::pathOf(path);
+    if (fs::symlink_status(file, problem).type() == fs::file_type::regular)
+        fs::remove(file, problem);
     errno = reason;
 }
 
 bool holdsDataPack(const std::string& folder)
 {
     std::error_code problem;
-    return fs::is_regular_file(fs::path(folder) / DataPack, problem);
+    return fs::is_regular_file(platform::pathOf(folder) / DataPack, problem);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+// Names are UTF-8 (platform/file_names.h).
+
 // A file written under a temporary name beside it and given its name only when complete, so
 // that a run that ends halfway, even at once on a second stop request (which removes the
 // temporary file), leaves the whole file or none. A link is followed: its target is

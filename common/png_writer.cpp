@@ -1,5 +1,6 @@
 #include "common/png_writer.h"
 
+#include "platform/file_names.h"
 #include "platform/pixel_layout.h"
 #include "common/files.h"
 
@@ -66,7 +67,7 @@ bool PngFile::open(const std::string& name, int rowWidth)
     }
     stream.reset(starting.release());
     pending.emplace(name);
-    file = std::fopen(pending->name().c_str(), "wb");
+    file = platform::openFile(pending->name(), "wb");
     if (!file) {
         stream.reset();
         pending.reset();

@@ -55,6 +55,8 @@ public:
     virtual void pumpEvents(bool wait) = 0;
     virtual void showCursor(bool shown) = 0;
     virtual void messageBox(const std::string& caption, const std::string& text) = 0;
+    // The messages a backend holds to show together, shown now: the process ends.
+    virtual void showHeldMessages() {}
     // Shows or hides the list of keys beside the frame, where there is a window to show it in.
     virtual void toggleHelp() {}
     // Lays a line of text over the frame on the screen until the next present, where there is

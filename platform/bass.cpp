@@ -1,6 +1,7 @@
 #include "platform/bass.h"
 
 #include "platform/backend.h"
+#include "platform/file_names.h"
 #include "platform/regular_file.h"
 
 #include <algorithm>
@@ -101,9 +102,9 @@ BOOL BASS_Start() { return mixer.output ? TRUE : FALSE; }
 void reportUnplayable(const char* path, const std::string& reason)
 {
     std::error_code problem;
-    const std::filesystem::path where = std::filesystem::absolute(path, problem);
+    const std::filesystem::path where = std::filesystem::absolute(platform::pathOf(path), problem);
     std::fprintf(stderr, "%s: cannot be played (%s); the show goes on without sound\n",
-                 problem ? path : where.string().c_str(), reason.c_str());
+                 problem ? path : platform::nameOf(where).c_str(), reason.c_str());
 }
 
 HMUSIC BASS_MusicLoad(BOOL fromMemory, const void* file, DWORD, DWORD, DWORD)
@@ -116,7 +117,7 @@ HMUSIC BASS_MusicLoad(BOOL fromMemory, const void* file, DWORD, DWORD, DWORD)
     if (!stream) {
         const int openError = errno;
         std::error_code problem;
-        const std::filesystem::file_status status = std::filesystem::status(path, problem);
+        const std::filesystem::file_status status = std::filesystem::status(platform::pathOf(path), problem);
         reportUnplayable(path, std::filesystem::is_directory(status) ? "a folder"
                                : std::filesystem::exists(status)     ? "not a regular file"
                                                                      : std::strerror(openError));

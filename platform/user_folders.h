@@ -1,5 +1,5 @@
 // The desktop programs' places in the user's system: where they keep data and settings of their
-// own, where screenshots go, and how its messages reach the user.
+// own and where screenshots go.
 #pragma once
 
 #include <filesystem>
@@ -19,11 +19,16 @@ std::optional<std::filesystem::path> picturesFolder();
 // The running program's own folder when data beside it is the system's convention (Windows,
 // where a program is unpacked anywhere); none elsewhere.
 std::optional<std::filesystem::path> programFolder();
+// The places above as the system's users write them, for help texts and messages.
+struct FolderNames {
+    const char* settingsFile;    // the viewer's settings file
+    const char* settingsKeys;    // where that file's keys are described
+    const char* settingsAdvice;  // what to do when it cannot be written
+    const char* dataFolders;     // where the show's files are looked for after the working folder
+    const char* noDataFolder;    // why there is no user data folder
+};
+extern const FolderNames folderNames;
 // Whether files can be made in `folder`.
 bool canWriteInto(const std::filesystem::path& folder);
-// A windowed program's messages. On Windows, where it has no console of its own, standard
-// output and error go to the terminal it was started from, else its errors are shown in a
-// message box titled `title` as it ends; elsewhere they stay where they are.
-void routeMessages(const char* title);
 
 }  // namespace platform

@@ -195,6 +195,7 @@ void ExitProcess(UINT exitCode)
     // two decoding threads) waits for that end instead of running the exit handlers twice.
     static std::mutex ending;
     ending.lock();
+    platform::backend().showHeldMessages();
     std::fflush(nullptr);
     std::exit(static_cast<int>(exitCode));
 }

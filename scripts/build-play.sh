@@ -8,5 +8,5 @@ first=
 echo "building $* in build-play$first" >&2
 cmake -S . -B build-play -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TESTS=OFF -DVESK_BENCH=OFF -DVESK_PACKAGING=OFF >/dev/null
 # What is built, as it is; the lines for what was already up to date are left out.
-cmake --build build-play -j"$(nproc)" --target "$@" |
+cmake --build build-play -j"${VESK_JOBS:-$(nproc)}" --target "$@" |
   { grep --line-buffered -v -E '^\[ *[0-9]+%\] Built target |^Consolidate compiler generated dependencies' || true; } >&2

@@ -10,7 +10,7 @@ scripts/install-deps.sh test
 seconds="${1:-60}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=ON \
   -DVESK_BENCH=OFF -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target pack_fuzz scene3ds_fuzz
+cmake --build build-fuzz -j"${VESK_JOBS:-$(nproc)}" --target pack_fuzz scene3ds_fuzz
 
 work="$PWD/build-fuzz/runs"
 findings="$PWD/build-fuzz/findings"

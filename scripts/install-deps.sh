@@ -40,7 +40,7 @@ case "${1:-}" in
     ;;
   windows)
     packages=("${play[@]}" g++-mingw-w64-x86-64-posix googletest wine wine64 zip patch
-      xvfb xdotool x11-utils imagemagick)
+      xvfb xdotool x11-utils imagemagick icoutils)
     ;;
   *)
     echo "usage: scripts/install-deps.sh play|test|capture|bench|web|arm64|windows" >&2

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the show for 64-bit Windows into build-windows and packs
 # build-windows/VeskViewer-<version>-win64.zip: the programs (linked statically, no DLLs),
-# the stand-in data, LICENSE and README.txt. The libraries are built once into a cache
+# the stand-in data, LICENSE.txt and README.txt. The libraries are built once into a cache
 # outside the clone (scripts/web-deps.sh windows).
 #   scripts/windows.sh [--test]   --test runs the Windows tests under Wine too
 set -euo pipefail
@@ -41,7 +41,9 @@ rm -rf "$stage" "build-windows/$name.zip"
 mkdir -p "$stage"
 cp build-windows/bin/veskviewer.exe build-windows/bin/vesk-capture.exe build-windows/bin/vesk-scene.exe "$stage/"
 x86_64-w64-mingw32-strip "$stage"/*.exe
-cp "$data"/* LICENSE "$stage/"
+cp "$data"/* "$stage/"
+# Text files as Windows opens them: named .txt, lines ending in CR LF.
+sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
 sed "s/@VERSION@/$version/" packaging/windows/README.txt | sed 's/$/\r/' >"$stage/README.txt"
 (cd build-windows && zip -qrX "$name.zip" "$name")
 echo "$root/build-windows/$name.zip"

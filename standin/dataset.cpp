@@ -3,6 +3,7 @@
 #include "assets/datapack.h"
 #include "common/files.h"
 #include "common/jpeg_codec.h"
+#include "platform/file_names.h"
 #include "standin/contact_sheet.h"
 #include "standin/figure.h"
 #include "standin/logo_scene.h"
@@ -92,14 +93,14 @@ void writeDataSet(const std::string& folder, const std::string& sheet, const std
     // The stand-in data fills every row; buildPack refuses names outside the directory.
     if (data.pack.size() != PACK_ENTRY_COUNT)
         throw std::runtime_error("the pack needs exactly one entry per directory row");
-    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(platform::pathOf(folder));
     write(folder + "/" + OpacityMapName, data.opacityMap);
     write(folder + "/Musiques.mo3", data.module);
     // The pack comes last and whole, under its name only once complete: a folder that holds
     // it holds everything, even after a run cut short.
     const std::string pack = folder + "/" + DataPack;
     write(pack + ".part", buildPack(data.pack));
-    std::filesystem::rename(pack + ".part", pack);
+    std::filesystem::rename(platform::pathOf(pack + ".part"), platform::pathOf(pack));
     if (!sheet.empty())
         writeContactSheet(sheet, data, fonts);
 }

@@ -23,6 +23,14 @@ std::optional<fs::path> xdgFolder(const char* variable, const char* underHome)
 
 }  // namespace
 
+const platform::FolderNames platform::folderNames {
+    .settingsFile = "$XDG_CONFIG_HOME/veskviewer/veskviewer.conf (~/.config/veskviewer/veskviewer.conf)",
+    .settingsKeys = "veskviewer(1)",
+    .settingsAdvice = "make that folder writable, or set XDG_CONFIG_HOME to one that is",
+    .dataFolders = "$XDG_DATA_HOME/veskviewer (~/.local/share/veskviewer)",
+    .noDataFolder = "neither XDG_DATA_HOME nor HOME names a data folder",
+};
+
 std::optional<fs::path> platform::userDataFolder()
 {
     const std::optional<fs::path> dataHome = xdgFolder("XDG_DATA_HOME", ".local/share");
@@ -63,5 +71,3 @@ std::optional<fs::path> platform::picturesFolder()
 std::optional<fs::path> platform::programFolder() { return std::nullopt; }
 
 bool platform::canWriteInto(const fs::path& folder) { return access(folder.c_str(), W_OK) == 0; }
-
-void platform::routeMessages(const char*) {}

@@ -1,12 +1,8 @@
 #include "platform/user_folders.h"
-#include "platform/windows/wide.h"
 
 #include <windows.h>
 #include <shlobj.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
 namespace fs = std::filesystem;
 
@@ -22,28 +18,15 @@ std::optional<fs::path> knownFolder(const KNOWNFOLDERID& id)
     return folder;
 }
 
-// Where a windowed program's errors wait to be shown as it ends.
-std::wstring messagesFile;
-const char* messagesTitle = "";
-
-void showMessages()
-{
-    std::fflush(stderr);
-    std::string text;
-    if (FILE* kept = _wfopen(messagesFile.c_str(), L"rb")) {
-        char chunk[4096];
-        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, kept)) > 0;)
-            text.append(chunk, got);
-        std::fclose(kept);
-    }
-    std::fclose(stderr);
-    DeleteFileW(messagesFile.c_str());
-    if (!text.empty())
-        MessageBoxW(nullptr, platform::widen(text).c_str(), platform::widen(messagesTitle).c_str(),
-                    MB_OK | MB_ICONINFORMATION);
-}
-
 }  // namespace
+
+const platform::FolderNames platform::folderNames {
+    .settingsFile = "%APPDATA%\\VeskViewer\\veskviewer.conf",
+    .settingsKeys = "README.txt, section \"Settings\"",
+    .settingsAdvice = "make that folder writable",
+    .dataFolders = "the program's folder, then %LOCALAPPDATA%\\VeskViewer",
+    .noDataFolder = "Windows names no local application data folder (%LOCALAPPDATA%)",
+};
 
 std::optional<fs::path> platform::userDataFolder()
 {
@@ -86,26 +69,4 @@ bool platform::canWriteInto(const fs::path& folder)
         return false;
     DeleteFileW(probe);
     return true;
-}
-
-void platform::routeMessages(const char* title)
-{
-    // Output its starter redirected (a terminal's pipe or file) is used as it is.
-    const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
-    if (errors && errors != INVALID_HANDLE_VALUE && GetFileType(errors) != FILE_TYPE_UNKNOWN)
-        return;
-    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-        std::freopen("CONOUT$", "w", stdout);
-        std::freopen("CONOUT$", "w", stderr);
-        return;
-    }
-    wchar_t folder[MAX_PATH + 1], file[MAX_PATH];
-    if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"vsk", 0, file) == 0)
-        return;
-    if (!_wfreopen(file, L"w", stderr))
-        return;
-    std::setvbuf(stderr, nullptr, _IONBF, 0);
-    messagesFile = file;
-    messagesTitle = title;
-    std::atexit(showMessages);
 }

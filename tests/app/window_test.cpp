@@ -756,3 +756,42 @@ TEST_F(WindowOnTestCard, PausesStepsSetsTheTimeAndListsTheKeys)
 
     escapeEndsTheShow();
 }
+
+// Started without a terminal (standard error a file, as from a menu), the errors that end
+// the viewer and the show's own messages each show one box with the text; from a terminal,
+// an ending error stays there. The boxes are printed, as the tests' environment asks.
+TEST(Window, WithoutATerminalAnEndingErrorOrTheShowsMessagesShowOneBox)
+{
+    ScratchDirectory folder(currentTestName());
+    Xvfb x;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    struct Case {
+        const char* arguments;
+        bool emptyPack;    // else the stand-in data
+        int status;
+        const char* said;  // a line of the box
+    };
+    const Case cases[] = {
+        {"--scale 9", false, 2, "veskviewer: bad value for --scale: 9"},
+        {"--data missing", false, 1, "veskviewer: no such folder: missing"},
+        // Every picture, scene and texture is missing from it.
+        {"--window --no-sound", true, 1, "more messages"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all("datas.pac");
+        if (c.emptyPack)
+            std::fclose(std::fopen("datas.pac", "wb"));
+        else
+            writeShowData(".");
+        EXPECT_EQ(waitForExit(startViewer(x, "VESK_PRINT_MESSAGE_BOXES=1", c.arguments), 60.0), c.status)
+            << c.arguments << "\n" << readFile("viewer.log");
+        const std::string box = readFile("viewer.out");
+        EXPECT_EQ(box.rfind("message box \"VeskViewer\":\n", 0), 0u) << c.arguments << "\n" << box;
+        EXPECT_EQ(box.find("message box", 1), std::string::npos) << c.arguments << ": a second box\n" << box;
+        EXPECT_NE(box.find(std::string(c.said) + "\n"), std::string::npos) << c.arguments << "\n" << box;
+    }
+    std::string output;
+    EXPECT_EQ(runCommand("VESK_PRINT_MESSAGE_BOXES=1 script -qec '" + bin + "/veskviewer --scale 9' /dev/null", &output), 2);
+    EXPECT_NE(output.find("veskviewer: bad value for --scale: 9"), std::string::npos) << output;
+    EXPECT_EQ(output.find("message box"), std::string::npos) << output;
+}

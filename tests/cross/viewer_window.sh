@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The Windows viewer under Wine on Xvfb, in a plain and a non-ASCII working folder holding
-# the data: its window's first frame is the capture's, F12 writes that frame as a PNG into
-# the working folder, and Escape ends it with status 0.
+# the data and with --data naming a non-ASCII folder: its window's first frame is the
+# capture's, F12 writes that frame as a PNG into the working folder, and Escape ends it with
+# status 0, leaving a settings file whose comment names where its keys are described. An
+# error that ends it shows one message box with the problem and the remedy, read back from
+# the box: a bad option, a --data folder that is not there, a damaged pack.
 #   tests/cross/viewer_window.sh NATIVE_BIN_DIR TARGET_BIN_DIR DATA_DIR [RUNNER ...]
 set -euo pipefail
 if [ $# -lt 3 ]; then
@@ -10,6 +13,7 @@ if [ $# -lt 3 ]; then
 fi
 native="$1"
 viewer="$(cd "$2" && pwd)/veskviewer.exe"
+read_box="$(cd "$2" && pwd)/read_message_box.exe"
 data="$(cd "$3" && pwd)"
 shift 3
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/viewer-window.XXXXXX")"
@@ -61,11 +65,18 @@ differing() {  # expected, actual
 if [ "$(basename "${1:-}")" = wine ]; then
   wineserver -w
 fi
-for folder in plain "Jürgen 山田"; do
+# The settings file of Wine's user, in its Roaming folder: written afresh by the first run.
+settings="$(winepath -u "$("$@" cmd /c echo %APPDATA% | tr -d '\r')")/VeskViewer/veskviewer.conf"
+rm -f "$settings"
+# Each run: the working folder, the folder holding the data (the same when it is given no --data).
+for run in "plain|plain" "Jürgen 山田|Jürgen 山田" "without data|Ωmega é 🎵"; do
+  folder="${run%%|*}"
   work="$scratch/$folder"
-  mkdir -p "$work"
-  cp "$data"/* "$work/"
-  (cd "$work" && exec "$@" "$viewer" --window --scale 1 --no-sound >"$scratch/out.log" 2>&1 </dev/null) &
+  mkdir -p "$work" "$scratch/${run#*|}"
+  cp "$data"/* "$scratch/${run#*|}/"
+  given=()
+  [ "$folder" = "${run#*|}" ] || given=(--data "../${run#*|}")
+  (cd "$work" && exec "$@" "$viewer" --window --scale 1 --no-sound "${given[@]}" >"$scratch/out.log" 2>&1 </dev/null) &
   viewer_pid=$!
   window=""
   for _ in $(seq 200); do
@@ -101,4 +112,37 @@ for folder in plain "Jürgen 山田"; do
   viewer_pid=0
   [ "$status" -eq 0 ] || fail "in '$folder': Escape ended the viewer with status $status ($(cat "$scratch/out.log"))"
 done
-echo "viewer_window: first frame, F12 and Escape as on Linux, in a plain and a non-ASCII folder"
+
+head -1 "$settings" | grep -qF 'See README.txt, section "Settings".' ||
+  fail "the settings file's comment names no README section: $(head -1 "$settings")"
+
+# Each case: arguments, what the working folder holds, the status, a line the box shows.
+work="$scratch/errors"
+mkdir -p "$work"
+# An empty pack: every picture, scene and texture of the show is missing from it.
+: >"$scratch/damaged.pac"
+cases=(
+  "--scale 9|data|2|veskviewer: bad value for --scale: 9"
+  "--data 山田-missing|data|1|veskviewer: no such folder: 山田-missing"
+  "--window|damaged|1|more messages"
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r arguments holds expected said <<<"$case"
+  rm -rf "${work:?}"/*
+  if [ "$holds" = data ]; then cp "$data"/* "$work/"; else cp "$scratch/damaged.pac" "$work/datas.pac"; fi
+  read -r -a words <<<"$arguments"
+  (cd "$work" && exec "$@" "$viewer" --no-sound "${words[@]}" >"$scratch/out.log" 2>&1 </dev/null) &
+  viewer_pid=$!
+  "$@" "$read_box" VeskViewer >"$scratch/box.txt" 2>&1 || fail "'$arguments': no message box ($(cat "$scratch/out.log"))"
+  tr -d '\r' <"$scratch/box.txt" | grep -qF "$said" || fail "'$arguments': the box does not say '$said': $(cat "$scratch/box.txt")"
+  # One box only: none follows the first.
+  if "$@" "$read_box" VeskViewer 3 >"$scratch/second.txt" 2>/dev/null; then
+    fail "'$arguments': a second box followed: $(cat "$scratch/second.txt")"
+  fi
+  status=0
+  wait "$viewer_pid" || status=$?
+  viewer_pid=0
+  [ "$status" -eq "$expected" ] || fail "'$arguments': status $status, not $expected ($(cat "$scratch/out.log"))"
+done
+echo "viewer_window: first frame, F12 and Escape as on Linux, in a plain and a non-ASCII folder and with" \
+  "--data; one message box for an ending error"

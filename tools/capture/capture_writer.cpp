@@ -6,6 +6,8 @@
 #include "common/command_line.h"
 #include "common/files.h"
 #include "common/png_writer.h"
+#include "platform/file_names.h"
+#include "platform/user_folders.h"
 
 #include <algorithm>
 #include <bit>
@@ -73,7 +75,7 @@ std::string refusedOutput(const CaptureOptions& options)
     for (const std::string& path : {options.wavPath, options.videoPath, options.sheetPath, options.y4mPath}) {
         std::error_code problem;
         // Devices and pipes (/dev/null, a FIFO) take a stream without being overwritten.
-        if (!path.empty() && std::filesystem::is_regular_file(path, problem))
+        if (!path.empty() && std::filesystem::is_regular_file(platform::pathOf(path), problem))
             return path;
     }
     return {};
@@ -89,7 +91,9 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
         "stream. Two runs give the same frames and frames.csv; the sound is the same too, unless the module uses random "
         "variation (random volume, panning or vibrato), which libopenmpt seeds by itself and offers no way to fix.",
         {
-            {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR (default: the working folder, else $XDG_DATA_HOME/veskviewer)", storeFolder(options.dataDir)},
+            {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR (default: the working folder, else " +
+                 std::string(platform::folderNames.dataFolders) + ")",
+             storeFolder(options.dataDir)},
             {"--out", "DIR", "write frames and frames.csv into DIR (default capture, unless only a video, a stream, a WAV file or a sheet is asked for)",
              [&](const std::string& value) {
                  outAsked = true;
@@ -203,14 +207,15 @@ bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)
     std::error_code unresolved;
     for (std::string* path : {&options.wavPath, &options.videoPath, &options.sheetPath, &options.y4mPath})
         if (!path->empty() && *path != "-")
-            *path = std::filesystem::absolute(*path, unresolved).string();
+            *path = platform::nameOf(std::filesystem::absolute(platform::pathOf(*path), unresolved));
     // First, so that without ffmpeg nothing is written at all.
     if (!options.videoPath.empty() &&
         !encoder.start(options.videoPath, showWidth * options.renderScale, showHeight * options.renderScale, options.scale,
                        options.fps, options.lossless, error))
         return false;
-    const bool madeOutDir = options.framesFolder && std::filesystem::create_directories(options.outDir, unresolved);
-    outDir = std::filesystem::absolute(options.outDir, unresolved).string();
+    const std::filesystem::path outPath = platform::pathOf(options.outDir);
+    const bool madeOutDir = options.framesFolder && std::filesystem::create_directories(outPath, unresolved);
+    outDir = platform::nameOf(std::filesystem::absolute(outPath, unresolved));
     if (options.framesFolder && openOutput(csv, outDir + "/frames.csv"))
         check(csv, std::fputs("index,seconds,random_state,file\n", csv.file) >= 0);
     if (!options.wavPath.empty() && openOutput(wav, options.wavPath))
@@ -223,7 +228,7 @@ bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)
         for (Output* output : {&csv, &wav, &y4m})
             discard(*output);
         if (madeOutDir)
-            std::filesystem::remove(outDir, unresolved);
+            std::filesystem::remove(platform::pathOf(outDir), unresolved);
         std::string ignored;
         encoder.finish(ignored);
         finished = true;
@@ -243,7 +248,7 @@ bool CaptureWriter::openOutput(Output& output, const std::string& path)
         return true;
     }
     output.pending.emplace(path);
-    output.file = std::fopen(output.pending->name().c_str(), "wb");
+    output.file = platform::openFile(output.pending->name(), "wb");
     if (!output.file) {
         fail("cannot write " + path + ": " + std::strerror(errno));
         output.pending.reset();

@@ -5,6 +5,7 @@
 #include "show/show_clock.h"
 #include "platform/backends/headless/headless_backend.h"
 #include "platform/child_process.h"
+#include "platform/file_names.h"
 #include "platform/stop_requests.h"
 #include "segments/show_random.h"
 #include "tools/capture/capture_writer.h"
@@ -16,6 +17,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::useUtf8Arguments(argc, argv);
     CaptureOptions options;
     if (const std::optional<int> status = parseCaptureOptions(argc, argv, options))
         return *status;
@@ -42,7 +44,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::error_code changed;
-    std::filesystem::current_path(options.dataDir, changed);
+    std::filesystem::current_path(platform::pathOf(options.dataDir), changed);
     if (changed) {
         std::fprintf(stderr, "vesk-capture: cannot enter %s\n", options.dataDir.c_str());
         return 1;

@@ -1,5 +1,6 @@
 // vesk-makedata [--sheet FILE.png] [--title TEXT] DIR: writes the stand-in show data into DIR.
 #include "common/command_line.h"
+#include "platform/file_names.h"
 #include "standin/dataset.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::useUtf8Arguments(argc, argv);
     std::string sheet, folder, title = DefaultCardTitle;
     const CommandLine line {
         "vesk-makedata",

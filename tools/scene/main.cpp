@@ -2,6 +2,7 @@
 // poses it at the frames asked for, and prints everything as one JSON document.
 #include "scene3ds/load.h"
 #include "common/command_line.h"
+#include "platform/file_names.h"
 #include "tools/scene/json_writer.h"
 
 #include <cstdio>
@@ -259,9 +260,9 @@ void listEntries(const char* pack)
 bool isReadableFile(const char* path)
 {
     std::error_code problem;
-    if (!std::filesystem::is_regular_file(path, problem))
+    if (!std::filesystem::is_regular_file(platform::pathOf(path), problem))
         return false;
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = platform::openFile(path, "rb");
     if (file)
         std::fclose(file);
     return file != nullptr;
@@ -271,6 +272,7 @@ bool isReadableFile(const char* path)
 
 int main(int argc, char** argv)
 {
+    platform::useUtf8Arguments(argc, argv);
     std::string file, pack, entry;
     bool list = false;
     std::vector<float> frames;
@@ -305,7 +307,7 @@ int main(int argc, char** argv)
     }
     uint32_t size = 0;
     FILE* stream = file.empty() ? openPackEntry(pack.c_str(), PackDirectory, entry.c_str(), &size)
-                                : std::fopen(file.c_str(), "rb");
+                                : platform::openFile(file, "rb");
     if (!stream) {
         std::fprintf(stderr, "vesk-scene: %s holds no entry %s\n", pack.c_str(), entry.c_str());
         return 1;

@@ -1,5 +1,6 @@
 #include "platform/backends/window/sdl_backend.h"
 
+#include "platform/message_box.h"
 #include "platform/pixel_layout.h"
 
 #include <algorithm>
@@ -116,6 +117,7 @@ SdlBackend::SdlBackend(const WindowOptions& options) : options(options)
 
 SdlBackend::~SdlBackend()
 {
+    showHeldMessages();
     closeAudio();
     closeScreen();
     SDL_Quit();
@@ -343,6 +345,7 @@ DWORD SdlBackend::tickCount()
 
 void SdlBackend::pumpEvents(bool wait)
 {
+    showHeldMessages();
     // The wait for the display follows a frame here, at the loop's next look for input rather
     // than inside Flip: in a browser, where the wait hands control back, only the loop is on
     // the stack then, never the drawing code.
@@ -463,9 +466,38 @@ void SdlBackend::messageBox(const std::string& caption, const std::string& text)
     // A page shows what the show writes to stderr in a panel of its own: a modal alert for
     // each message would hold the page up for every one of them.
 #ifndef __EMSCRIPTEN__
-    if (SDL_WasInit(SDL_INIT_VIDEO))
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), said.c_str(), window);
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return;
+    // As many as the page's panel shows; the rest are counted.
+    constexpr size_t firstShown = 3;
+    const std::lock_guard<std::mutex> hold(held.lock);
+    if (held.count++ < firstShown)
+        held.first.emplace_back(caption, said);
 #endif
+}
+
+void SdlBackend::showHeldMessages()
+{
+    std::string caption, text;
+    {
+        const std::lock_guard<std::mutex> hold(held.lock);
+        if (held.count == 0)
+            return;
+        // One message keeps the show's own look: its caption over its text.
+        if (held.count == 1) {
+            caption = held.first[0].first;
+            text = held.first[0].second;
+        } else {
+            caption = "VeskViewer";
+            for (const auto& [from, said] : held.first)
+                text += from + ": " + said + "\n";
+        }
+        if (const size_t more = held.count - held.first.size(); more > 0)
+            text += "and " + std::to_string(more) + (more == 1 ? " more message" : " more messages");
+        held.first.clear();
+        held.count = 0;
+    }
+    showErrorBox(caption, text, window);
 }
 
 void SdlBackend::audioCallback(void* self, Uint8* stream, int bytes)

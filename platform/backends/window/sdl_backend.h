@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -48,7 +50,11 @@ public:
     DWORD tickCount() override;
     void pumpEvents(bool wait) override;
     void showCursor(bool shown) override;
+    // Each message on standard error at once, and in one box with those that follow it
+    // before the next look for input: a damaged pack's dozens of pictures, read on several
+    // threads, make one box.
     void messageBox(const std::string& caption, const std::string& text) override;
+    void showHeldMessages() override;
     AudioOutput* openAudio(int device, AudioRender render) override;
     void closeAudio() override;
 
@@ -110,6 +116,11 @@ private:
     WindowState state;
     bool visible = true;
     std::string advice;  // for the next message box: why the screen or sound could not open
+    struct HeldMessages {
+        std::mutex lock;
+        std::vector<std::pair<std::string, std::string>> first;  // caption and text of the first few
+        size_t count = 0;
+    } held;
     SilentOutput silent;
     SDL_AudioDeviceID audioDevice = 0;
     AudioRender audioRender;
