@@ -112,6 +112,29 @@ static uint32_t readU32(FILE* stream)
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
+std::string packCutShort(const char* packPath, const PackEntry* directory, const char* name)
+{
+    int32_t row = 0;
+    while (row < PACK_ENTRY_COUNT && std::strcmp(directory[row].name, name) != 0)
+        ++row;
+    FILE* stream = row < PACK_ENTRY_COUNT ? openRegularFile(packPath) : nullptr;
+    if (!stream)
+        return {};
+    const uint64_t offset = directory[row].offset;
+    std::fseek(stream, 0, SEEK_END);
+    const long size = std::ftell(stream);
+    // The entry ends after its size field and its bytes; where the field itself is missing,
+    // where the next entry starts.
+    uint64_t end = row + 1 < PACK_ENTRY_COUNT ? directory[row + 1].offset : offset + 4;
+    if (size >= 0 && offset + 4 <= static_cast<uint64_t>(size) && std::fseek(stream, static_cast<long>(offset), SEEK_SET) == 0)
+        end = offset + 4 + readU32(stream);
+    std::fclose(stream);
+    if (size < 0 || end <= static_cast<uint64_t>(size))
+        return {};
+    return "the file is cut short: it holds " + std::to_string(size) + " bytes, but " + name + " would end at byte " +
+           std::to_string(end) + "; copy it again whole";
+}
+
 FILE* openPackEntry(const char* packPath, const PackEntry* directory, const char* name,
                     uint32_t* size)
 {

@@ -57,8 +57,8 @@ Image16* loadImage16(const char* packPath, const PackEntry* directory, const cha
         *height = 0;
         return nullptr;
     }
-    const std::string source = std::string(packPath) + ": " + name;
-    Image16* image = decodeImage16(stream, source.c_str(), is565, width, height);
+    const PictureSource source {packPath, name, directory};
+    Image16* image = decodeImage16(stream, source, is565, width, height);
     if (!image && (*width > MAX_PICTURE_SIDE || *height > MAX_PICTURE_SIDE)) {
         showPictureTooLarge(name, *width, *height);
         *width = 0;
@@ -75,7 +75,7 @@ FILE* openImage16(const char* packPath, const PackEntry* directory, const char* 
 
 void showMissingImage16(const char* name) { MessageBoxA(nullptr, "JPG", name, MB_OK); }
 
-Image16* decodeImage16(FILE* stream, const char* source, bool is565, uint32_t* width, uint32_t* height)
+Image16* decodeImage16(FILE* stream, const PictureSource& source, bool is565, uint32_t* width, uint32_t* height)
 {
     jpeg_decompress_struct info;
     jpeg_error_mgr errors;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "assets/datapack.h"
+#include "assets/jpeg_decode.h"
 
 #include <cstdint>
 
@@ -25,5 +26,5 @@ Image16* loadImage16(const char* packPath, const PackEntry* directory, const cha
 // belongs to the thread that runs the show.
 FILE* openImage16(const char* packPath, const PackEntry* directory, const char* name);
 // `source` names the picture in a fatal error's message ("datas.pac: MIRE.JPG").
-Image16* decodeImage16(FILE* stream, const char* source, bool is565, uint32_t* width, uint32_t* height);
+Image16* decodeImage16(FILE* stream, const PictureSource& source, bool is565, uint32_t* width, uint32_t* height);
 void showMissingImage16(const char* name);

@@ -1,6 +1,8 @@
 // The libjpeg steps the pictures, textures and alpha maps share.
 #pragma once
 
+#include "assets/datapack.h"
+
 #include <cstdio>
 #include <jpeglib.h>
 
@@ -30,14 +32,23 @@ constexpr OutputLayout XRGB_OUTPUT {JCS_EXT_XRGB, {4, 1, 2, 3}};
 constexpr OutputLayout BGR_OUTPUT {JCS_EXT_BGR, {3, 2, 1, 0}};
 constexpr OutputLayout XBGR_OUTPUT {JCS_EXT_XBGR, {4, 3, 2, 1}};
 
+// Where a picture comes from, for a fatal error's message: an entry of a pack, or a loose
+// file (`entry` null).
+struct PictureSource {
+    const char* file;
+    const char* entry = nullptr;
+    const PackEntry* directory = nullptr;
+};
+
 // Reads the header and starts decompression with the library's defaults, except that the
 // output comes in `layout` when one is given and the picture's colour space converts to it
 // (grey, RGB and YCbCr pictures do); false, with the decompressor destroyed but the header's
 // image_width and image_height kept, for a picture wider or taller than maxSide. A picture
-// the library cannot decode ends the process with the library's message and status 1,
-// through ExitProcess; the message box's caption is `source` ("datas.pac: MIRE.JPG"), which
-// must last as long as the decompression.
-bool startDecompress(jpeg_decompress_struct& info, jpeg_error_mgr& errors, FILE* stream, const char* source,
+// the library cannot decode ends the process with status 1, through ExitProcess, after a
+// message box: the library's message under the picture's name ("datas.pac: MIRE.JPG"), or,
+// when the pack ends before the entry does, what is wrong with the pack under its name.
+// `source` must last as long as the decompression.
+bool startDecompress(jpeg_decompress_struct& info, jpeg_error_mgr& errors, FILE* stream, const PictureSource& source,
                      JDIMENSION maxSide, const OutputLayout* layout = nullptr);
 
 // Where the started decompression puts a pixel's samples: the layout's when it was granted;

@@ -195,8 +195,8 @@ HRESULT Texture::decodeJpegFromPack(const char* name)
     // Each variant's pixels in the byte order it keeps, so that the library writes them
     // in place (the packed words' bytes from the low one up: alpha slot, blue, green, red).
     const OutputLayout* layout = withAlpha ? &XBGR_OUTPUT : &BGR_OUTPUT;
-    const std::string source = std::string(DataPack) + ": " + name;
-    if (!startDecompress(info, errors, stream, source.c_str(), MAX_PICTURE_SIDE, layout)) {
+    const PictureSource source {DataPack, name, PackDirectory};
+    if (!startDecompress(info, errors, stream, source, MAX_PICTURE_SIDE, layout)) {
         showPictureTooLarge(name, info.image_width, info.image_height);
         std::fclose(stream);
         return E_FAIL;
@@ -425,7 +425,8 @@ HRESULT Texture::loadAlphaMap(const char* path)
     }
     jpeg_decompress_struct info;
     jpeg_error_mgr errors;
-    if (!startDecompress(info, errors, file, path, MAX_PICTURE_SIDE)) {
+    const PictureSource source {path};
+    if (!startDecompress(info, errors, file, source, MAX_PICTURE_SIDE)) {
         showPictureTooLarge(path, info.image_width, info.image_height);
         std::fclose(file);
         return 0;

@@ -52,8 +52,8 @@ void loadSizedPictures(const Display& display, const SizedPicture* requests, siz
                 continue;
             }
             Outcome& outcome = outcomes[i];
-            const std::string source = std::string(DataPack) + ": " + requests[i].name;
-            Image16* picture = decodeImage16(stream, source.c_str(), display.is565, &outcome.width, &outcome.height);
+            const PictureSource source {DataPack, requests[i].name, PackDirectory};
+            Image16* picture = decodeImage16(stream, source, display.is565, &outcome.width, &outcome.height);
             if (!picture && (outcome.width > MAX_PICTURE_SIDE || outcome.height > MAX_PICTURE_SIDE)) {
                 outcome.kind = Outcome::TooLarge;
             } else if (picture && (outcome.width != requests[i].width || outcome.height < requests[i].minHeight)) {

@@ -112,3 +112,30 @@ TEST_F(OpenPackEntry, ATruncatedPackYieldsWhatIsThere)
     EXPECT_EQ(size, 0u);
     std::fclose(stream);
 }
+
+TEST_F(OpenPackEntry, APackCutShortIsToldWithItsSizeAndWhereTheEntryWouldEnd)
+{
+    struct Case {
+        const char* name;
+        uint64_t size;          // of the pack, cut from the whole one
+        const char* entry;
+        std::string message;    // empty: the entry lies whole in the pack
+    };
+    const std::string cut = "the file is cut short: it holds ";
+    const Case cases[] = {
+        {"whole", 0, "MIRE.JPG", ""},
+        {"cut after the entry", 1310832 + 4 + 3, "MIRE.JPG", ""},
+        {"cut inside its bytes", 1310832 + 4 + 2, "MIRE.JPG", cut + "1310838 bytes, but MIRE.JPG would end at byte 1310839; copy it again whole"},
+        // Without its size field, the entry ends where the next one starts.
+        {"cut inside its size field", 1310832 + 2, "MIRE.JPG", cut + "1310834 bytes, but MIRE.JPG would end at byte 1337119; copy it again whole"},
+        {"cut before the last entry", 1436551, "KORVELINS2.JPG", cut + "1436551 bytes, but KORVELINS2.JPG would end at byte 1436555; copy it again whole"},
+        {"an entry the directory does not have", 100, "NOTHERE.JPG", ""},
+    };
+    for (const Case& c : cases) {
+        writeTestPack("pack.pac", {{"MIRE.JPG", {1, 2, 3}}});
+        if (c.size > 0)
+            std::filesystem::resize_file("pack.pac", c.size);
+        EXPECT_EQ(packCutShort("pack.pac", PackDirectory, c.entry), c.message) << c.name;
+    }
+    EXPECT_EQ(packCutShort("missing.pac", PackDirectory, "MIRE.JPG"), "");
+}

@@ -193,9 +193,11 @@ TEST(ShowDeathTest, ATruncatedPackEndsWhereThePicturesStop)
 {
     ScratchDirectory folder(currentTestName());
     writeShowData(".", {{"MIRE.JPG", rgbJpeg(320, 240, gradientPicture(320, 240), 80)}});
-    // Cut inside the test card: it decodes with a warning; the next picture has no bytes at all.
+    // Cut inside the test card: it decodes with a warning; the next picture has no bytes at
+    // all, and the pack is named as cut short.
     std::filesystem::resize_file("datas.pac", 1310832 + 4 + 3000);
-    expectShowExits(1, "Premature end of JPEG file(.|\n)*Empty input file");
+    expectShowExits(1, "Premature end of JPEG file\ndatas.pac: the file is cut short: it holds 1313836 bytes, but "
+                       "TUBLOPIC.JPG would end at byte [0-9]+; copy it again whole\n$");
 }
 
 TEST(ShowDeathTest, ACorruptPictureEndsWithTheLibrarysMessage)
@@ -306,12 +308,15 @@ const HostileCase hostileCases[] = {
     // Pictures the library cannot decode end the show with its message.
     {"CorruptTexture", [] { replaceEntry("KORVELINS.JPG", {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x02, 0x12, 0x34}); }, 1, "JPEG|Bogus|marker"},
     {"CorruptAlphaMap", [] { replaceFile(alphaMap, {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x03, 0xFF}); }, 1, "JPEG|Bogus|marker|Huffman"},
-    // The pack cut short anywhere: an entry with no bytes at all ends the show with the
-    // library's message; one cut inside its scans decodes with a warning.
+    // The pack cut short anywhere: an entry with no bytes at all ends the show with what is
+    // wrong with the pack; one cut inside its scans decodes with a warning.
     {"PackEmpty", [] { cutPack(0); }, quitOnFailure, "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$"},
     {"PackCutInItsCount", [] { cutPack(2); }, quitOnFailure, "^MIRE.JPG: JPG\n(.|\n)*Error: beurk\n$"},
-    {"PackCutAfterItsCount", [] { cutPack(4); }, 1, "^datas.pac: MIRE.JPG: Empty input file\n$"},
-    {"PackCutInTheTestCardsSize", [] { cutPack(mireAt + 2); }, 1, "^datas.pac: MIRE.JPG: Empty input file\n$"},
+    {"PackCutAfterItsCount", [] { cutPack(4); }, 1,
+     "^datas.pac: the file is cut short: it holds 4 bytes, but MIRE.JPG would end at byte 1337119; copy it again whole\n$"},
+    {"PackCutInTheTestCardsSize", [] { cutPack(mireAt + 2); }, 1,
+     "^datas.pac: the file is cut short: it holds 1310834 bytes, but MIRE.JPG would end at byte 1337119; copy it again "
+     "whole\n$"},
     {"PackCutInTheTestCardsHeader", [] { cutPack(mireAt + 4 + 60); }, 1, "Premature end of JPEG file"},
     {"PackCutInTheLastEntry", [] { cutPack(lastEntryAt + 4 + 2000); }, playedOn, "^Premature end of JPEG file\n$"},
 };

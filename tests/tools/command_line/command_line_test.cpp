@@ -188,6 +188,16 @@ TEST_F(CommandLine, AShowThatCannotStartEndsWithStatusOneAfterItsMessage)
          "vesk-capture", "--data data --seconds 1", "datas.pac: MIRE.JPG: Not a JPEG file: starts with 0x00 0x15\n"},
         {"a picture cut short", [] { writeShowData("data", {{"TUBLOPIC.JPG", {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x02}}}); },
          "vesk-capture", "--data data --seconds 12", "datas.pac: TUBLOPIC.JPG: "},
+        // Whole pictures in a pack that ends before the test card: the pack is named, its size
+        // and where the entry would end (the next one's start, its size being cut off too).
+        {"a pack cut short before a picture",
+         [] {
+             writeShowData("data");
+             std::filesystem::resize_file("data/datas.pac", 1310000);
+         },
+         "vesk-capture", "--data data --seconds 1",
+         "datas.pac: the file is cut short: it holds 1310000 bytes, but MIRE.JPG would end at byte 1337119; copy it "
+         "again whole\n"},
         {"a pack without the scene",
          [] {
              writeShowData("data", {}, false);
