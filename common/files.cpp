@@ -9,14 +9,28 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A name as the file system takes it, and back: the show's names are UTF-8 on every system,
+// which a plain string would not say on Windows.
+fs::path fileName(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+std::string utf8Name(const fs::path& name)
+{
+    const std::u8string text = name.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
 PendingFile::PendingFile(const std::string& path) : target(path), writing(path)
 {
     std::error_code problem;
-    const fs::file_status status = fs::status(path, problem);
+    const fs::file_status status = fs::status(fileName(path), problem);
     if (fs::exists(status) && !fs::is_regular_file(status))
         return;
-    if (fs::is_symlink(fs::symlink_status(path, problem)))
-        target = fs::weakly_canonical(path, problem).string();
+    if (fs::is_symlink(fs::symlink_status(fileName(path), problem)))
+        target = utf8Name(fs::weakly_canonical(fileName(path), problem));
     // The process's own name, so that two programs writing one file never share it.
     writing = target + "." + std::to_string(getpid()) + ".part";
     held.emplace(writing);
@@ -32,7 +46,7 @@ bool PendingFile::complete()
 {
     std::error_code problem;
     if (writing != target)
-        fs::rename(writing, target, problem);
+        fs::rename(fileName(writing), fileName(target), problem);
     if (problem) {
         remove();
         errno = problem.value();
@@ -73,8 +87,8 @@ void removeUnfinished(const std::string& path)
 {
     const int reason = errno;
     std::error_code problem;
-    if (fs::symlink_status(path, problem).type() == fs::file_type::regular)
-        fs::remove(path, problem);
+    if (fs::symlink_status(fileName(path), problem).type() == fs::file_type::regular)
+        fs::remove(fileName(path), problem);
     errno = reason;
 }
 
