@@ -34,11 +34,13 @@ trap 'status=$?; if [ $status -eq 0 ]; then rm -rf "$work"; else echo "capture_m
 # Frames in every segment: the test card held and fading, the picture under the dirt, the
 # slides with the sprite and later the dirt overlay, the 3D scene with credits and flashes.
 times=5,9.5,12.5,17,25,30,36,41,45,49.5,53,58,63,68
-# Each set of arguments writes into its own folder, as run/NAME; the WAV is named relative to it.
+# Each set of arguments writes into its own folder, as run/NAME; the WAV and the sheet are named
+# relative to it. The PNG files are compressed, by the same zlib on every target.
 runs=(
   "565 --format 565 --seconds 70 --at $times --raw"
   "555 --format 555 --seconds 70 --at $times --raw"
   "wav --seconds 20 --wav show.wav"
+  "png --seconds 36 --at 0.5,20,35 --png --sheet sheet.png"
 )
 capture() {  # side name arguments...
   local side=$1 name=$2
