@@ -126,7 +126,8 @@ std::string packCutShort(const char* packPath, const PackEntry* directory, const
     // The entry ends after its size field and its bytes; where the field itself is missing,
     // where the next entry starts.
     uint64_t end = row + 1 < PACK_ENTRY_COUNT ? directory[row + 1].offset : offset + 4;
-    if (size >= 0 && offset + 4 <= static_cast<uint64_t>(size) && std::fseek(stream, static_cast<long>(offset), SEEK_SET) == 0)
+    const bool sized = size >= 0 && offset + 4 <= static_cast<uint64_t>(size);
+    if (sized && std::fseek(stream, static_cast<long>(offset), SEEK_SET) == 0)
         end = offset + 4 + readU32(stream);
     std::fclose(stream);
     if (size < 0 || end <= static_cast<uint64_t>(size))

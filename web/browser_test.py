@@ -273,8 +273,8 @@ def bad_files(checks, browser, scratch, data, stand_in):
                   "a damaged pack starts the show")
     checks.expect(browser.wait_for(START_SCREEN_SHOWN), "the damaged pack's end shows the start screen")
     shown = browser.evaluate(MESSAGES)
-    checks.expect("Empty input file" in shown and "status 1, on your files " in shown and "datas.pac" in shown,
-                  "the show's message and its end are shown in the panel", shown)
+    checks.expect("datas.pac: the file is cut short: it holds %d bytes" % (len(pack) // 4) in shown and
+                  "status 1, on your files " in shown, "the show's message and its end are shown in the panel", shown)
     checks.expect("status 1" in browser.evaluate("document.getElementById('status').textContent"),
                   "the status says how the show ended")
 

@@ -486,6 +486,20 @@ TEST(Window, ABrokenPackEndsWithStatusOneAfterItsMessages)
     EXPECT_NE(readFile("viewer.log").find("Error: beurk\n"), std::string::npos) << readFile("viewer.log");
 }
 
+TEST(Window, APackCutShortIsNamedWithItsSizeAndEndsWithStatusOne)
+{
+    ScratchDirectory folder(currentTestName());
+    writeShowData(".");
+    std::filesystem::resize_file("datas.pac", 1310000);
+    Xvfb x;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    EXPECT_EQ(playAndEscape(x, "SDL_AUDIODRIVER=dummy", ""), 1);
+    EXPECT_NE(readFile("viewer.log").find("datas.pac: the file is cut short: it holds 1310000 bytes, but MIRE.JPG would "
+                                          "end at byte 1337119; copy it again whole\n"),
+              std::string::npos)
+        << readFile("viewer.log");
+}
+
 TEST(Window, AFatalPictureErrorStopsTheSoundBeforeTheProcessEnds)
 {
     ScratchDirectory folder(currentTestName());

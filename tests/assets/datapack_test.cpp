@@ -121,14 +121,15 @@ TEST_F(OpenPackEntry, APackCutShortIsToldWithItsSizeAndWhereTheEntryWouldEnd)
         const char* entry;
         std::string message;    // empty: the entry lies whole in the pack
     };
-    const std::string cut = "the file is cut short: it holds ";
+    const std::string cut = "the file is cut short: it holds ", again = "; copy it again whole";
     const Case cases[] = {
         {"whole", 0, "MIRE.JPG", ""},
         {"cut after the entry", 1310832 + 4 + 3, "MIRE.JPG", ""},
-        {"cut inside its bytes", 1310832 + 4 + 2, "MIRE.JPG", cut + "1310838 bytes, but MIRE.JPG would end at byte 1310839; copy it again whole"},
+        {"cut inside its bytes", 1310832 + 4 + 2, "MIRE.JPG", cut + "1310838 bytes, but MIRE.JPG would end at byte 1310839" + again},
         // Without its size field, the entry ends where the next one starts.
-        {"cut inside its size field", 1310832 + 2, "MIRE.JPG", cut + "1310834 bytes, but MIRE.JPG would end at byte 1337119; copy it again whole"},
-        {"cut before the last entry", 1436551, "KORVELINS2.JPG", cut + "1436551 bytes, but KORVELINS2.JPG would end at byte 1436555; copy it again whole"},
+        {"cut inside its size field", 1310832 + 2, "MIRE.JPG", cut + "1310834 bytes, but MIRE.JPG would end at byte 1337119" + again},
+        {"cut before the last entry", 1436551, "KORVELINS2.JPG",
+         cut + "1436551 bytes, but KORVELINS2.JPG would end at byte 1436555" + again},
         {"an entry the directory does not have", 100, "NOTHERE.JPG", ""},
     };
     for (const Case& c : cases) {

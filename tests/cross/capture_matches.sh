@@ -45,6 +45,7 @@ runs=(
   "565 stand-in --format 565 --seconds 70 --at $times --raw"
   "555 stand-in --format 555 --seconds 70 --at $times --raw"
   "wav stand-in --seconds 20 --wav show.wav"
+  "png stand-in --seconds 36 --at 0.5,20,35 --png --sheet sheet.png"
   "segment4-565 stand-in --format 565 $segment4"
   "segment4-555 stand-in --format 555 $segment4"
 )
