@@ -4,13 +4,13 @@
 // none. The window's size and mode and the volume are remembered from one run to the next.
 #include "show/show.h"
 #include "show/show_clock.h"
+#include "app/overlays.h"
 #include "app/viewer_settings.h"
 #include "platform/backends/window/sdl_backend.h"
 #include "platform/user_folders.h"
 #include "common/command_line.h"
 #include "common/files.h"
 #include "common/png_writer.h"
-#include "common/text.h"
 #include "common/data_folder.h"
 
 #include <csignal>
@@ -39,8 +39,9 @@ fs::path screenshotPath(const fs::path& folder)
     return path;
 }
 
-// Writes the frame into the first folder that takes it and prints where.
-void writeScreenshot(const platform::FrameView& frame, const fs::path& startFolder)
+// Writes the frame into the first folder that takes it and prints where; nothing when none
+// takes it.
+std::optional<fs::path> writeScreenshot(const platform::FrameView& frame, const fs::path& startFolder)
 {
     std::vector<fs::path> folders {startFolder};
     if (const std::optional<fs::path> pictures = platform::picturesFolder())
@@ -53,41 +54,11 @@ void writeScreenshot(const platform::FrameView& frame, const fs::path& startFold
         if (writePng(path.string(), frame.width, frame.height, rgb)) {
             std::printf("%s\n", path.string().c_str());
             std::fflush(stdout);
-            return;
+            return path;
         }
     }
     std::fprintf(stderr, "veskviewer: no folder to write the screenshot into\n");
-}
-
-// The keys, as F1 or H shows them over the frame; empty when the font cannot be read.
-platform::SdlBackend::Picture helpPicture()
-{
-    static const char* const keys[][2] = {
-        {"Space", "pause, play on"},      {"Left, Right", "5 s back, on"},
-        {"Page Up, Down", "segment before, after"}, {"Home", "the start"},
-        {".", "a frame on, while paused"}, {"M", "sound off, on"},
-        {"+, -", "louder, quieter"},      {"Alt+Enter", "full screen, window"},
-        {"F12", "save the frame"},        {"F1, H", "these keys"},
-        {"Escape", "end the show"},
-    };
-    constexpr int width = 360, line = 22, margin = 14;
-    const int height = margin * 2 + line * static_cast<int>(std::size(keys));
-    platform::SdlBackend::Picture picture;
-    try {
-        Font bold("DejaVuSans-Bold.ttf");
-        Font plain("DejaVuSans.ttf");
-        Canvas canvas(width, height, rgb(0x202020));
-        TextStyle style {.size = 14, .colour = White};
-        for (size_t i = 0; i < std::size(keys); ++i) {
-            const float y = static_cast<float>(margin + line * static_cast<int>(i) + 16);
-            bold.draw(canvas, keys[i][0], margin, y, style);
-            plain.draw(canvas, keys[i][1], 130, y, style);
-        }
-        picture = {canvas.toSamples(3), width, height};
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "veskviewer: no list of keys: %s\n", e.what());
-    }
-    return picture;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -103,7 +74,8 @@ int main(int argc, char** argv)
         "",
         "Plays the show. Escape ends it, Alt+Enter switches between full screen and a window, F12 saves the frame as PNG; "
         "Space pauses, Left and Right go 5 s back and on, Page Up and Page Down to the previous and next segment, Home "
-        "to the start, . a frame on while paused, M mutes, + and - change the volume, F1 or H lists the keys. The "
+        "to the start, . a frame on while paused, M mutes, + and - change the volume, F reduces flashing or no longer, F1 "
+        "or H lists the keys. The "
         "window's last size and mode and the volume are remembered in $XDG_CONFIG_HOME/veskviewer/veskviewer.conf "
         "(~/.config/veskviewer/veskviewer.conf); the options here win over it.",
         {
@@ -177,8 +149,12 @@ int main(int argc, char** argv)
     }
 
     platform::SdlBackend backend(options);
-    backend.onScreenshot = [&](const platform::FrameView& frame) { writeScreenshot(frame, startFolder); };
-    backend.help = helpPicture();
+    backend.onScreenshot = [&](const platform::FrameView& frame) {
+        const std::optional<fs::path> path = writeScreenshot(frame, startFolder);
+        backend.showLine(path ? "Saved " + path->filename().string() : "The frame could not be saved");
+    };
+    backend.drawKeyList = drawKeyList;
+    backend.drawLine = drawLine;
     platform::setBackend(&backend);
     const int status = showMain(nullptr, nullptr, nullptr, 0);
 

@@ -35,6 +35,9 @@ public:
     virtual void unlock() = 0;
 };
 
+// How long the line over the frame stays: long enough to read a few words.
+constexpr DWORD lineMilliseconds = 1500;
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -54,6 +57,9 @@ public:
     virtual void messageBox(const std::string& caption, const std::string& text) = 0;
     // Shows or hides the list of keys beside the frame, where there is a window to show it in.
     virtual void toggleHelp() {}
+    // A line over the frame, never in it, for `milliseconds` from when it is first seen: what
+    // a key did, where there is a window to show it in. The next line replaces it.
+    virtual void showLine(const std::string& /*text*/, DWORD /*milliseconds*/ = lineMilliseconds) {}
 
     // device -1: the default output; -2: any other real output. Null when none opens.
     virtual AudioOutput* openAudio(int device, AudioRender render) = 0;

@@ -184,9 +184,8 @@ void SdlBackend::closeScreen()
         if (!state.fullScreen)
             keepWindowedSize();
     }
-    if (helpTexture)
-        SDL_DestroyTexture(helpTexture);
-    helpTexture = nullptr;
+    release(keyList);
+    release(line);
     if (texture)
         SDL_DestroyTexture(texture);
     if (renderer)
@@ -237,26 +236,78 @@ void SdlBackend::drawWindow()
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, &target);
-    if (helpShown && helpTexture) {
-        const SDL_Rect place {(outputWidth - help.width) / 2, (outputHeight - help.height) / 2, help.width, help.height};
-        SDL_RenderCopy(renderer, helpTexture, nullptr, &place);
+    if (keyListShown && prepare(keyList, outputWidth, outputHeight, drawKeyList)) {
+        const SDL_Rect place {(outputWidth - keyList.width) / 2, (outputHeight - keyList.height) / 2, keyList.width,
+                              keyList.height};
+        SDL_RenderCopy(renderer, keyList.texture, nullptr, &place);
+    }
+    const auto drawnLine = [this](int width, int height) { return drawLine(lineText, width, height); };
+    if (!lineText.empty() && drawLine && prepare(line, outputWidth, outputHeight, drawnLine)) {
+        if (lineSince == 0)
+            lineSince = std::max<Uint32>(SDL_GetTicks(), 1);
+        // Clear of the window's edge by a little, in proportion to the window.
+        const int margin = std::max(4, outputHeight / 80);
+        const SDL_Rect place {std::min(margin, (outputWidth - line.width) / 2), std::min(margin, (outputHeight - line.height) / 2),
+                              line.width, line.height};
+        SDL_RenderCopy(renderer, line.texture, nullptr, &place);
     }
     SDL_RenderPresent(renderer);
 }
 
+bool SdlBackend::prepare(Overlay& overlay, int windowWidth, int windowHeight,
+                         const std::function<Picture(int, int)>& draw)
+{
+    if (overlay.texture && overlay.windowWidth == windowWidth && overlay.windowHeight == windowHeight)
+        return true;
+    release(overlay);
+    if (!draw)
+        return false;
+    const Picture picture = draw(windowWidth, windowHeight);
+    if (picture.rgb.empty())
+        return false;
+    overlay.texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC, picture.width, picture.height);
+    if (!overlay.texture || SDL_UpdateTexture(overlay.texture, nullptr, picture.rgb.data(), picture.width * 3) != 0) {
+        release(overlay);
+        return false;
+    }
+    overlay = {overlay.texture, picture.width, picture.height, windowWidth, windowHeight};
+    return true;
+}
+
+void SdlBackend::release(Overlay& overlay)
+{
+    if (overlay.texture)
+        SDL_DestroyTexture(overlay.texture);
+    overlay = {};
+}
+
 void SdlBackend::toggleHelp()
 {
-    if (!renderer || help.rgb.empty())
+    if (!renderer || !drawKeyList)
         return;
-    if (!helpTexture) {
-        helpTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC, help.width, help.height);
-        if (!helpTexture || SDL_UpdateTexture(helpTexture, nullptr, help.rgb.data(), help.width * 3) != 0)
-            return;
-    }
-    helpShown = !helpShown;
+    keyListShown = !keyListShown;
     // A paused show presents nothing: the window is drawn again here.
     if (presented.pixels)
         drawWindow();
+}
+
+void SdlBackend::showLine(const std::string& text, DWORD milliseconds)
+{
+    lineText = text;
+    lineShownFor = milliseconds;
+    lineSince = 0;
+    release(line);
+    if (presented.pixels)
+        drawWindow();
+}
+
+int SdlBackend::lineTimeLeft() const
+{
+    if (lineText.empty() || lineSince == 0)
+        return -1;
+    const Uint32 shown = SDL_GetTicks() - lineSince;
+    return shown >= lineShownFor ? 0 : static_cast<int>(lineShownFor - shown);
 }
 
 DWORD SdlBackend::tickCount()
@@ -281,11 +332,19 @@ void SdlBackend::pumpEvents(bool wait)
     if (wait)
         emscripten_sleep(50);
 #else
-    if (wait && SDL_WaitEvent(&event))
+    // A line on the screen of a paused show goes when its time is up, not at the next key.
+    const int lineLeft = lineTimeLeft();
+    if (wait && (lineLeft < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, lineLeft)))
         handle(event);
 #endif
     while (SDL_PollEvent(&event))
         handle(event);
+    if (lineTimeLeft() == 0) {
+        lineText.clear();
+        release(line);
+        if (presented.pixels)
+            drawWindow();
+    }
 #ifdef __EMSCRIPTEN__
     if (pageAsksToEnd())
         postWindowMessage(WM_CHAR, 27, 0);
