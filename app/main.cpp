@@ -139,7 +139,9 @@ int main(int argc, char** argv)
     if (!volumeAsked)
         gShowSettings.volume = remembered.volume.value_or(gShowSettings.volume);
     gShowSettings.muted = remembered.muted.value_or(false);
-    options.noSoundAdvice = "start with --no-sound to watch without sound";
+    options.noSoundAdvice = settingsPath ? "start with --no-sound, or set `sound = no` in " + settingsPath->string() +
+                                               ", to watch without sound"
+                                         : "start with --no-sound to watch without sound";
     std::error_code problem;
     const fs::path startFolder = fs::current_path(problem);
     fs::current_path(folder, problem);

@@ -8,6 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
@@ -76,6 +81,37 @@ std::string noDisplayAdvice(const std::string& reason)
     return "no display: " + named + " names none that can be opened" + (reason.empty() ? "" : " (" + reason + ")") +
            "; check that its session is running";
 }
+
+// Standard error sent nowhere while it lives. The sound libraries SDL opens (ALSA, sndio,
+// JACK) print lines of their own about an output they cannot open; the show says itself
+// what went wrong and how to go on. Nothing else runs while the output opens.
+class QuietStandardError {
+public:
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+    QuietStandardError()
+    {
+        std::fflush(stderr);
+        const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nowhere >= 0 && (saved = dup(STDERR_FILENO)) >= 0)
+            dup2(nowhere, STDERR_FILENO);
+        if (nowhere >= 0)
+            close(nowhere);
+    }
+    ~QuietStandardError()
+    {
+        std::fflush(stderr);
+        if (saved >= 0) {
+            dup2(saved, STDERR_FILENO);
+            close(saved);
+        }
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved = -1;
+#endif
+};
 
 // The page sizes its canvas itself; a resizable window there would follow the browser's.
 #ifdef __EMSCRIPTEN__
@@ -482,6 +518,7 @@ AudioOutput* SdlBackend::openAudio(int device, AudioRender render)
     audioRender = std::move(render);
     // A machine without a sound output fails both tries; the message then says how to go on.
     advice = options.noSoundAdvice;
+    const QuietStandardError quiet;
     if (device == -1) {
         // SDL's default driver, which honours SDL_AUDIODRIVER.
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
@@ -493,10 +530,13 @@ AudioOutput* SdlBackend::openAudio(int device, AudioRender render)
         }
         return nullptr;
     }
-    // Every other real driver in turn; the dummy and disk drivers are not outputs.
+    // Every other real driver in turn, or only the one SDL_AUDIODRIVER names, as SDL itself
+    // does; the dummy and disk drivers are not outputs.
+    const char* chosen = SDL_getenv("SDL_AUDIODRIVER");
     for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
         const char* name = SDL_GetAudioDriver(i);
-        if (std::strcmp(name, "dummy") == 0 || std::strcmp(name, "disk") == 0)
+        if (chosen && *chosen ? SDL_strcasecmp(name, chosen) != 0
+                              : std::strcmp(name, "dummy") == 0 || std::strcmp(name, "disk") == 0)
             continue;
         if (SDL_AudioInit(name) == 0) {
             if (startAudioDevice()) {
