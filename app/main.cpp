@@ -83,16 +83,18 @@ int main(int argc, char** argv)
              [&](const std::string& value) {
                  dataFolder = value;
                  return !value.empty();
-             }},
+             },
+             "a folder's name"},
             {"--window", "", "start in a window instead of full screen", storeFlag(windowAsked)},
             {"--full-screen", "", "start full screen, whatever was remembered", storeFlag(fullScreenAsked)},
             {"--scale", "N", "the window's size in frames of 320x240, 1 to 8 (default 3, or the last size)",
              [&](const std::string& value) {
                  scaleAsked = true;
                  return parseNumber(value, options.scale) && options.scale >= 1 && options.scale <= 8;
-             }},
+             },
+             "a whole number from 1 to 8"},
             {"--format", "565|555", "the screen format the platform offers (default 565)",
-             [&](const std::string& value) { return parseScreenFormat(value, options.format); }},
+             [&](const std::string& value) { return parseScreenFormat(value, options.format); }, "565 or 555"},
             {"--start", "S", "start at show time S, as a run from the start has the show there (default 0)",
              [&](const std::string& value) {
                  float seconds = 0.0f;
@@ -100,12 +102,14 @@ int main(int argc, char** argv)
                      return false;
                  gShowSettings.startFrame = firstFrameAtSeconds(seconds, gShowSettings.framesPerSecond);
                  return true;
-             }},
+             },
+             "a show time in seconds, 0 or more"},
             {"--volume", "N", "the soundtrack's level, 0 to 100 (default 100)",
              [&](const std::string& value) {
                  volumeAsked = true;
                  return parseNumber(value, gShowSettings.volume) && gShowSettings.volume >= 0 && gShowSettings.volume <= 100;
-             }},
+             },
+             "a whole number from 0 to 100"},
             {"--reduce-flashing", "", "soften the flashes and every sudden change of the whole frame's brightness",
              storeFlag(gShowSettings.reduceFlashing)},
             {"--no-sound", "", "play silently, without opening a sound output",

@@ -41,7 +41,8 @@ std::string usageText(const CommandLine& line)
 
 int usageError(const CommandLine& line, const std::string& problem)
 {
-    std::fprintf(stderr, "%s: %s\n%s", line.program.c_str(), problem.c_str(), usageText(line).c_str());
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", line.program.c_str(), problem.c_str(),
+                 line.program.c_str());
     return 2;
 }
 
@@ -85,7 +86,8 @@ std::optional<int> parseCommandLine(const CommandLine& line, int argc, char** ar
             value = argv[++i];
         }
         if (!option->take(value))
-            return usageError(line, "bad value for " + name + ": " + value);
+            return usageError(line, option->accepts.empty() ? "bad value for " + name + ": " + value
+                                                            : name + " takes " + option->accepts);
     }
     return std::nullopt;
 }
