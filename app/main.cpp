@@ -25,6 +25,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The first start's word on the flashes stays over most of the test card's 8 s; a settings
+// file that could not be used is said long enough to read a path.
+constexpr DWORD firstStartWarningMilliseconds = 6000, problemMilliseconds = 5000;
+
+// A flag that sets `field` to `value`: one of a pair such as --sound and --no-sound.
+std::function<bool(const std::string&)> storeChoice(std::optional<bool>& field, bool value)
+{
+    return [&field, value](const std::string&) {
+        field = value;
+        return true;
+    };
+}
+
 // "veskviewer-YYYYMMDD-HHMMSS.png" in `folder`, with a number added when that is taken.
 fs::path screenshotPath(const fs::path& folder)
 {
@@ -69,25 +82,22 @@ int main(int argc, char** argv)
     platform::WindowOptions options;
     std::string dataFolder;
     bool windowAsked = false, fullScreenAsked = false, scaleAsked = false, volumeAsked = false;
+    std::optional<bool> reduceFlashingAsked, soundAsked;
     const CommandLine line {
         "veskviewer",
         "",
         "Plays the show. Escape ends it, Alt+Enter switches between full screen and a window, F12 saves the frame as PNG; "
         "Space pauses, Left and Right go 5 s back and on, Page Up and Page Down to the previous and next segment, Home "
-        "to the start, . a frame on while paused, M mutes, + and - change the volume, F reduces flashing or no longer, F1 "
-        "or H lists the keys. The "
-        "window's last size and mode and the volume are remembered in $XDG_CONFIG_HOME/veskviewer/veskviewer.conf "
-        "(~/.config/veskviewer/veskviewer.conf); the options here win over it.",
+        "to the start, . a frame on while paused, M mutes, + and - change the volume, F turns reduced flashing on and "
+        "off, F1 or H lists the keys. The window's last size and mode, the volume and reduced flashing are remembered "
+        "in $XDG_CONFIG_HOME/veskviewer/veskviewer.conf (~/.config/veskviewer/veskviewer.conf), where sound = no plays "
+        "silently; the options here win over it.",
         {
             {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR",
-             [&](const std::string& value) {
-                 dataFolder = value;
-                 return !value.empty();
-             },
-             "a folder's name"},
+             storeFolder(dataFolder), "a folder's name"},
             {"--window", "", "start in a window instead of full screen", storeFlag(windowAsked)},
             {"--full-screen", "", "start full screen, whatever was remembered", storeFlag(fullScreenAsked)},
-            {"--scale", "N", "the window's size in frames of 320x240, 1 to 8 (default 3, or the last size)",
+            {"--scale", "N", "the window's size in frames of 320x240, 1 to 8, fitted to the screen (default 3, or the last size)",
              [&](const std::string& value) {
                  scaleAsked = true;
                  return parseNumber(value, options.scale) && options.scale >= 1 && options.scale <= 8;
@@ -95,28 +105,27 @@ int main(int argc, char** argv)
              "a whole number from 1 to 8"},
             {"--format", "565|555", "the screen format the platform offers (default 565)",
              [&](const std::string& value) { return parseScreenFormat(value, options.format); }, "565 or 555"},
-            {"--start", "S", "start at show time S, as a run from the start has the show there (default 0)",
+            {"--start", "S", "start at show time S, 0 to 86400, as a run from the start has the show there (default 0)",
              [&](const std::string& value) {
                  float seconds = 0.0f;
-                 if (!parseNumber(value, seconds) || seconds < 0.0f)
+                 if (!parseNumber(value, seconds) || seconds < 0.0f || seconds > maxShowSeconds)
                      return false;
                  gShowSettings.startFrame = firstFrameAtSeconds(seconds, gShowSettings.framesPerSecond);
                  return true;
              },
-             "a show time in seconds, 0 or more"},
+             "a show time in seconds from 0 to 86400"},
             {"--volume", "N", "the soundtrack's level, 0 to 100 (default 100)",
              [&](const std::string& value) {
                  volumeAsked = true;
                  return parseNumber(value, gShowSettings.volume) && gShowSettings.volume >= 0 && gShowSettings.volume <= 100;
              },
              "a whole number from 0 to 100"},
-            {"--reduce-flashing", "", "soften the flashes and every sudden change of the whole frame's brightness",
-             storeFlag(gShowSettings.reduceFlashing)},
-            {"--no-sound", "", "play silently, without opening a sound output",
-             [&](const std::string&) {
-                 options.sound = false;
-                 return true;
-             }},
+            {"--reduce-flashing", "", "soften the flashes and every sudden change of the whole frame's brightness (F)",
+             storeChoice(reduceFlashingAsked, true)},
+            {"--no-reduce-flashing", "", "show the flashes as they are, whatever was remembered",
+             storeChoice(reduceFlashingAsked, false)},
+            {"--no-sound", "", "play silently, without opening a sound output", storeChoice(soundAsked, false)},
+            {"--sound", "", "play with sound, whatever the settings file says", storeChoice(soundAsked, true)},
         },
         nullptr,
     };
@@ -134,7 +143,8 @@ int main(int argc, char** argv)
         return 1;
 
     const std::optional<fs::path> settingsPath = viewerSettingsPath();
-    const ViewerSettings remembered = settingsPath ? readViewerSettings(*settingsPath) : ViewerSettings {};
+    const SettingsFile settingsFile = settingsPath ? readViewerSettings(*settingsPath) : SettingsFile {};
+    const ViewerSettings& remembered = settingsFile.settings;
     options.fullScreen = windowAsked ? false : fullScreenAsked || remembered.fullScreen.value_or(true);
     if (!scaleAsked && remembered.windowWidth && remembered.windowHeight) {
         options.windowWidth = *remembered.windowWidth;
@@ -143,6 +153,10 @@ int main(int argc, char** argv)
     if (!volumeAsked)
         gShowSettings.volume = remembered.volume.value_or(gShowSettings.volume);
     gShowSettings.muted = remembered.muted.value_or(false);
+    gShowSettings.reduceFlashing = reduceFlashingAsked.value_or(remembered.reduceFlashing.value_or(false));
+    options.sound = soundAsked.value_or(remembered.sound.value_or(true));
+    std::error_code unknown;
+    const bool firstStart = settingsPath && !fs::exists(*settingsPath, unknown) && !unknown;
     options.noSoundAdvice = settingsPath ? "start with --no-sound, or set `sound = no` in " + settingsPath->string() +
                                                ", to watch without sound"
                                          : "start with --no-sound to watch without sound";
@@ -161,6 +175,15 @@ int main(int argc, char** argv)
     };
     backend.drawKeyList = drawKeyList;
     backend.drawLine = drawLine;
+    // Said once, before anything flashes: what softens the flashes. A file that could not be
+    // used is said on the screen too, for a show started without a terminal.
+    if (firstStart)
+        backend.showLine(gShowSettings.reduceFlashing
+                             ? "The show contains flashing images: they are softened.\nF shows them as they are."
+                             : "The show contains flashing images.\nF softens them, as --reduce-flashing does.",
+                         firstStartWarningMilliseconds);
+    else if (!settingsFile.problem.empty())
+        backend.showLine(settingsFile.problem, problemMilliseconds);
     platform::setBackend(&backend);
     const int status = showMain(nullptr, nullptr, nullptr, 0);
 
@@ -171,7 +194,8 @@ int main(int argc, char** argv)
     kept.fullScreen = window.fullScreen;
     kept.volume = gShowSettings.volume;
     kept.muted = gShowSettings.muted;
-    if (settingsPath && !(kept == remembered) && !writeViewerSettings(*settingsPath, kept))
+    kept.reduceFlashing = gShowSettings.reduceFlashing;
+    if (settingsPath && !writeViewerSettings(settingsFile, kept))
         return 1;
     return status;
 }

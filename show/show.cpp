@@ -90,26 +90,6 @@ void skipTo(uint64_t frame)
 
 }  // namespace
 
-uint32_t frameMilliseconds(uint64_t frame, int framesPerSecond)
-{
-    return static_cast<uint32_t>(frame * 1000 / static_cast<uint64_t>(framesPerSecond));
-}
-
-uint64_t firstFrameAt(uint64_t ms, int framesPerSecond)
-{
-    return (ms * static_cast<uint64_t>(framesPerSecond) + 999) / 1000;
-}
-
-uint64_t firstFrameAtSeconds(float seconds, int framesPerSecond)
-{
-    uint64_t frame = firstFrameAt(static_cast<uint64_t>(std::max(0.0f, seconds) * 1000.0f), framesPerSecond);
-    while (frame > 0 && showSeconds(frameMilliseconds(frame - 1, framesPerSecond)) >= seconds)
-        --frame;
-    while (showSeconds(frameMilliseconds(frame, framesPerSecond)) < seconds)
-        ++frame;
-    return frame;
-}
-
 void setShowPaused(bool paused)
 {
     if (!showRunning() || paused == running.paused)

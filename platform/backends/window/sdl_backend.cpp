@@ -180,6 +180,13 @@ bool SdlBackend::openScreen(int width, int height)
     const bool sized = options.windowWidth > 0 && options.windowHeight > 0;
     state.width = std::max(width, sized ? options.windowWidth : width * options.scale);
     state.height = std::max(height, sized ? options.windowHeight : height * options.scale);
+    // A window larger than the screen, remembered from another one or asked for, is cut to
+    // the part of it that panels and task bars leave free.
+    SDL_Rect usable {};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        state.width = std::max(width, std::min(state.width, usable.w));
+        state.height = std::max(height, std::min(state.height, usable.h));
+    }
     SDL_Rect place {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, state.width, state.height};
     if (options.fullScreen && SDL_GetDisplayBounds(0, &place) != 0)
         place = {0, 0, width, height};

@@ -439,15 +439,62 @@ TEST_F(Capture, WithoutFfmpegNothingIsWritten)
     struct Case {
         std::string path;
         const char* message;
-        bool folderLeft;
     };
-    for (const Case& c : {Case {"/nonexistent", "ffmpeg was not found on PATH", false},
-                          Case {std::filesystem::absolute("broken").string() + ":/usr/bin:/bin", "ffmpeg could not make", true}}) {
+    for (const Case& c : {Case {"/nonexistent", "ffmpeg was not found on PATH"},
+                          Case {std::filesystem::absolute("broken").string() + ":/usr/bin:/bin", "ffmpeg could not make"}}) {
         std::string log;
         EXPECT_EQ(runCommand("PATH=" + c.path + " " + capture + " --seconds 3 --video show.mkv", &log), 1) << c.path;
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
         EXPECT_FALSE(std::filesystem::exists("show.mkv")) << c.path;
-        EXPECT_EQ(std::filesystem::exists("capture"), c.folderLeft) << c.path;
+        EXPECT_FALSE(std::filesystem::exists("capture")) << c.path;
+    }
+}
+
+// Only the outputs asked for: a video, a stream, a WAV file or a sheet on its own makes no
+// frames folder, unless --out names one.
+TEST_F(Capture, OnlyTheOutputsAskedForAreMade)
+{
+    struct Case {
+        const char* options;
+        const char* folder;  // with frames.csv; null for none
+    };
+    for (const Case& c : {Case {"--wav a.wav", nullptr}, Case {"--y4m a.y4m", nullptr}, Case {"--video a.mkv", nullptr},
+                          Case {"--every 30 --sheet a.png", nullptr}, Case {"--wav a.wav --out frames", "frames"},
+                          Case {"--every 30 --sheet a.png --raw", "capture"}, Case {"", "capture"}}) {
+        std::string log;
+        ASSERT_EQ(runCommand(capture + " -y --seconds 1 " + c.options, &log), 0) << c.options << "\n" << log;
+        EXPECT_NE(log.find("vesk-capture: 60 frames at 60 fps"), std::string::npos) << log;
+        EXPECT_EQ(std::filesystem::exists("capture"), c.folder && std::string(c.folder) == "capture") << c.options;
+        if (c.folder) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::string(c.folder) + "/frames.csv")) << c.options;
+        }
+        std::filesystem::remove_all("capture");
+        std::filesystem::remove_all("frames");
+    }
+}
+
+// --at T writes the frame on the screen at T: the last one made at T or before, never one of
+// the end, which is not made.
+TEST_F(Capture, AtATimeTheFrameOnTheScreenThenIsWritten)
+{
+    struct Case {
+        const char* options;
+        std::vector<std::string> written;  // frames.csv's rows with a file: index and seconds
+    };
+    const std::vector<Case> cases = {
+        {"--seconds 10.5 --at 9.99,10,10.005", {"600,9.98300076", "601,10"}},
+        {"--seconds 10 --at 10", {"600,9.98300076"}},
+        {"--from 9.99 --seconds 10.1 --at 9.99,10.02", {"601,10", "602,10.0160007"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(runCommand(capture + " --raw " + c.options), 0) << c.options;
+        std::string header;
+        std::vector<std::string> written;
+        for (const CsvRow& row : readCsv("capture/frames.csv", &header)) {
+            if (!row.file.empty())
+                written.push_back(std::to_string(row.index) + "," + row.seconds);
+        }
+        EXPECT_EQ(written, c.written) << c.options;
         std::filesystem::remove_all("capture");
     }
 }
