@@ -76,9 +76,9 @@ std::string noDisplayAdvice(const std::string& reason)
             named += std::string(named.empty() ? "" : " and ") + variable + "=" + value;
     }
     if (named.empty())
-        return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set; start from a desktop session, or set DISPLAY "
+        return "No display: neither DISPLAY nor WAYLAND_DISPLAY is set; start from a desktop session, or set DISPLAY "
                "(for instance DISPLAY=:0)";
-    return "no display: " + named + " names none that can be opened" + (reason.empty() ? "" : " (" + reason + ")") +
+    return "No display: " + named + " names none that can be opened" + (reason.empty() ? "" : " (" + reason + ")") +
            "; check that its session is running";
 }
 
@@ -159,7 +159,14 @@ SdlBackend::~SdlBackend()
 
 bool SdlBackend::openScreen(int width, int height)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // The display libraries SDL tries in turn (Wayland's, X's) print their own lines about a
+    // display they cannot reach; the message after says it once.
+    int started = 0;
+    {
+        const QuietStandardError quiet;
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (started != 0) {
         advice = noDisplayAdvice(SDL_GetError());
         return false;
     }
@@ -483,10 +490,12 @@ void SdlBackend::showCursor(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SD
 
 void SdlBackend::messageBox(const std::string& caption, const std::string& text)
 {
-    // The show's own words first, then what went wrong beneath them and how to go on.
+    // The show's own words first, then what went wrong and how to go on: beneath them in the
+    // box, and after a one-line text on the same line on standard error.
     const std::string said = advice.empty() ? text : text + "\n" + advice;
+    const std::string line = advice.empty() || text.find('\n') != std::string::npos ? said : text + " " + advice;
     advice.clear();
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), said.c_str());
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), line.c_str());
     // A page shows what the show writes to stderr in a panel of its own: a modal alert for
     // each message would hold the page up for every one of them.
 #ifndef __EMSCRIPTEN__

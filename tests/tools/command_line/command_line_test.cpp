@@ -218,7 +218,7 @@ TEST_F(CommandLine, AShowThatCannotStartEndsWithStatusOneAfterItsMessage)
          },
          "vesk-capture", "--data data --seconds 1", "Error: beurk"},
         {"no display", [] { writeShowData("data"); }, "veskviewer", "--data data",
-         "Error: Displaying window impossible.\nno display: neither DISPLAY nor WAYLAND_DISPLAY is set; start from a "
+         "Error: Displaying window impossible. No display: neither DISPLAY nor WAYLAND_DISPLAY is set; start from a "
          "desktop session, or set DISPLAY (for instance DISPLAY=:0)"},
     };
     for (const Case& c : cases) {
@@ -228,6 +228,33 @@ TEST_F(CommandLine, AShowThatCannotStartEndsWithStatusOneAfterItsMessage)
         const Outcome outcome = run(c.program, c.arguments);
         EXPECT_EQ(outcome.status, 1) << c.name << "\n" << outcome.err;
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.name << "\n" << outcome.err;
+    }
+}
+
+// Without a display the viewer says so in one line, naming the variables that choose one;
+// the display libraries SDL tries (Wayland's complains of XDG_RUNTIME_DIR) say nothing.
+TEST_F(CommandLine, WithoutADisplayTheViewerSaysSoInOneLine)
+{
+    writeShowData("data");
+    struct Case {
+        const char* environment;
+        const char* line;  // how the one line begins
+    };
+    const Case cases[] = {
+        {"-u WAYLAND_DISPLAY",
+         "Error: Displaying window impossible. No display: neither DISPLAY nor WAYLAND_DISPLAY is set; start from a "
+         "desktop session, or set DISPLAY (for instance DISPLAY=:0)\n"},
+        {"DISPLAY=:9999 WAYLAND_DISPLAY=wayland-none",
+         "Error: Displaying window impossible. No display: DISPLAY=:9999 and WAYLAND_DISPLAY=wayland-none names none "
+         "that can be opened"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome =
+            run("veskviewer", "--data data", std::string("-u XDG_RUNTIME_DIR ") + c.environment + " XDG_CONFIG_HOME=config");
+        EXPECT_EQ(outcome.status, 1) << c.environment;
+        EXPECT_EQ(outcome.err.rfind(c.line, 0), 0u) << c.environment << "\n" << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << c.environment << "\n" << outcome.err;
+        EXPECT_EQ(outcome.out, "");
     }
 }
 
