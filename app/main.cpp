@@ -12,6 +12,7 @@
 #include "common/files.h"
 #include "common/png_writer.h"
 #include "common/data_folder.h"
+#include "standin/pictures.h"
 
 #include <csignal>
 #include <cstdio>
@@ -72,6 +73,19 @@ std::optional<fs::path> writeScreenshot(const platform::FrameView& frame, const 
     }
     std::fprintf(stderr, "veskviewer: no folder to write the screenshot into\n");
     return std::nullopt;
+}
+
+// The window's icon, the one the package installs at 64x64; none when the fonts cannot be
+// read, which the key list then says.
+platform::SdlBackend::Picture windowIcon()
+{
+    constexpr int side = 64;
+    try {
+        Fonts fonts;
+        return {drawIcon(fonts, side).toSamples(3), side, side};
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 }  // namespace
@@ -175,6 +189,7 @@ int main(int argc, char** argv)
     };
     backend.drawKeyList = drawKeyList;
     backend.drawLine = drawLine;
+    backend.icon = windowIcon();
     // Said once, before anything flashes: what softens the flashes. A file that could not be
     // used is said on the screen too, for a show started without a terminal.
     if (firstStart)

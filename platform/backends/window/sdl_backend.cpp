@@ -201,8 +201,6 @@ bool SdlBackend::openScreen(int width, int height)
                               resizable | (options.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS : 0));
     visible = true;
     if (window) {
-        // Below one frame the picture would be cut.
-        SDL_SetWindowMinimumSize(window, width, height);
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
         if (renderer && drawsOnTheProcessor(renderer)) {
             SDL_DestroyRenderer(renderer);
@@ -212,6 +210,16 @@ bool SdlBackend::openScreen(int width, int height)
             // Straight into the window's own pixels, not through OpenGL once more.
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        }
+        // Set once the renderer is made: an OpenGL one makes the window again, without them.
+        // Below one frame the picture would be cut.
+        SDL_SetWindowMinimumSize(window, width, height);
+        if (SDL_Surface* picture = icon.rgb.empty() ? nullptr
+                                                    : SDL_CreateRGBSurfaceWithFormatFrom(icon.rgb.data(), icon.width,
+                                                                                         icon.height, 24, icon.width * 3,
+                                                                                         SDL_PIXELFORMAT_RGB24)) {
+            SDL_SetWindowIcon(window, picture);
+            SDL_FreeSurface(picture);
         }
         SDL_DisplayMode mode {};
         if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window)), &mode) == 0)
@@ -443,6 +451,10 @@ void SdlBackend::handle(const SDL_Event& event)
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED && presented.pixels)
             drawWindow();
+        // Where no window manager holds the window to its minimum size, it is given it back.
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+            (event.window.data1 < frameWidth || event.window.data2 < frameHeight))
+            SDL_SetWindowSize(window, std::max(event.window.data1, frameWidth), std::max(event.window.data2, frameHeight));
         // A page keeps playing while the focus moves about it, like any video on it.
 #ifndef __EMSCRIPTEN__
         switch (event.window.event) {

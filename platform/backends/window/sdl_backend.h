@@ -68,6 +68,8 @@ public:
     // that size changes: the list of keys F1 shows, centred, and the line, at the top left.
     std::function<Picture(int width, int height)> drawKeyList;
     std::function<Picture(const std::string& text, int width, int height)> drawLine;
+    // The window's icon; none when empty.
+    Picture icon;
 
 private:
     // Stands in for the sound output when the show plays silently: nothing ever renders.
