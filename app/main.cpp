@@ -194,8 +194,8 @@ int main(int argc, char** argv)
     // used is said on the screen too, for a show started without a terminal.
     if (firstStart)
         backend.showLine(gShowSettings.reduceFlashing
-                             ? "The show contains flashing images: they are softened.\nF shows them as they are."
-                             : "The show contains flashing images.\nF softens them, as --reduce-flashing does.",
+                             ? "The show contains flashing images: they are softened.\nPress F to show them as they are."
+                             : "The show contains flashing images.\nPress F to soften them.",
                          firstStartWarningMilliseconds);
     else if (!settingsFile.problem.empty())
         backend.showLine(settingsFile.problem, problemMilliseconds);

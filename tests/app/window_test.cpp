@@ -862,8 +862,11 @@ TEST_F(WindowOnTestCard, ReducedFlashingIsKeptInTheSettingsFileAndTheOptionsWinO
         // A second to load the segments before a key comes, as the other tests give.
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         if (run.pressF) {
-            // Its line on the screen: F taken before Escape comes.
-            x.run("xdotool windowfocus --sync " + window + " key f");
+            // The focus taken before the key: SDL passes on text only to a window that has
+            // it. Its line on the screen: F taken before Escape comes.
+            x.run("xdotool windowfocus --sync " + window);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            x.run("xdotool key f");
             bool said = false;
             for (int i = 0; i < 30 && !said; ++i) {
                 x.run("import -window root -depth 8 rgb:shot.rgb");
