@@ -72,5 +72,7 @@ Backend& backend();
 // The window the show created, or null; backends address their messages to it.
 HWND showWindow();
 void postWindowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+// Whether a posted message not yet taken is one `wanted` accepts; the queue stays as it is.
+bool messageWaiting(const std::function<bool(const MSG& message)>& wanted);
 
 }  // namespace platform

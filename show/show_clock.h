@@ -36,7 +36,8 @@ uint64_t lastFrameAtSeconds(float seconds, int framesPerSecond);
 // Each works on the running show, between two frames; without one they do nothing.
 void setShowPaused(bool paused);
 bool showPaused();
-// To the first frame at `ms` or later; a paused show shows that frame.
+// To the first frame at `ms` or later (at most maxShowSeconds), before the next frame is
+// made; of the times set in the meantime the last counts. A paused show shows that frame.
 void setShowTime(uint32_t ms);
 // While paused: the next frame of the straight run's, shown.
 void stepShow();

@@ -52,6 +52,15 @@ int worstDifference(const std::string& frame, const std::string& shot, int shotW
     return worst;
 }
 
+// The on-screen line's box lies at the window's top left, a little in from its corner: at
+// (9, 9) in a 720-pixel-high window, its colour 0x202020, where the test card has none. `shot`
+// is of a 1024-pixel-wide screen.
+bool lineShown(const std::string& shot, int windowX, int windowY)
+{
+    const size_t at = (static_cast<size_t>(windowY + 12) * 1024 + windowX + 12) * 3;
+    return shot.size() >= at + 3 && shot.substr(at, 3) == std::string(3, '\x20');
+}
+
 struct Geometry {
     int x = -1, y = -1, width = -1, height = -1;
     bool operator==(const Geometry&) const = default;
@@ -641,6 +650,23 @@ TEST_F(WindowOnTestCard, AResizedWindowScalesTheFrameByTheLargestWholeFactorAndI
     EXPECT_EQ(readFile("viewer.log"), "");
 }
 
+// A start a day into the show takes a long catch-up: the on-screen line says so, and Escape
+// ends it, and the show, at once.
+TEST_F(WindowOnTestCard, ALongCatchUpShowsItsProgressAndEndsOnEscape)
+{
+    ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", "--start 86400"));
+    bool shown = false;
+    for (int i = 0; i < 50 && !shown; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        x.run("import -window root -depth 8 rgb:shot.rgb");
+        shown = lineShown(readFile("shot.rgb"), 0, 0);
+    }
+    EXPECT_TRUE(shown) << "no progress line";
+    x.run("xdotool search --name '^VeskViewer$' windowfocus --sync key Escape");
+    // The whole catch-up takes minutes.
+    EXPECT_EQ(waitForExit(viewer, 10.0), 0) << readFile("viewer.log");
+}
+
 // A window larger than the screen, remembered or asked for, opens fitted to it, and the
 // fitted size is what is remembered.
 TEST_F(WindowOnTestCard, AWindowLargerThanTheScreenOpensFittedToIt)
@@ -797,18 +823,6 @@ TEST_F(WindowOnTestCard, PausesStepsSetsTheTimeAndListsTheKeys)
 
     escapeEndsTheShow();
 }
-
-namespace {
-
-// The on-screen line's box lies at the window's top left, a little in from its corner: at
-// (9, 9) in a 720-pixel-high window, its colour 0x202020, where the test card has none.
-bool lineShown(const std::string& shot, int windowX, int windowY)
-{
-    const size_t at = (static_cast<size_t>(windowY + 12) * 1024 + windowX + 12) * 3;
-    return shot.size() >= at + 3 && shot.substr(at, 3) == std::string(3, '\x20');
-}
-
-}  // namespace
 
 // Each key says what it did in a line over the frame for a moment; the frame is never drawn
 // on: once the line has gone the window shows the frame as it was, and F12 saves the frame

@@ -293,7 +293,10 @@ void SdlBackend::drawWindow()
                            frameWidth * scale, frameHeight * scale};
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, &target);
+    // Before the first frame the texture holds nothing yet: the window stays black under the
+    // line, as while a catch-up to a late start says how far it is.
+    if (presented.pixels)
+        SDL_RenderCopy(renderer, texture, nullptr, &target);
     if (keyListShown && prepare(keyList, outputWidth, outputHeight, drawKeyList)) {
         const SDL_Rect place {(outputWidth - keyList.width) / 2, (outputHeight - keyList.height) / 2, keyList.width,
                               keyList.height};
@@ -356,7 +359,7 @@ void SdlBackend::showLine(const std::string& text, DWORD milliseconds)
     lineShownFor = milliseconds;
     lineSince = 0;
     release(line);
-    if (presented.pixels)
+    if (renderer)
         drawWindow();
 }
 
@@ -400,7 +403,7 @@ void SdlBackend::pumpEvents(bool wait)
     if (lineTimeLeft() == 0) {
         lineText.clear();
         release(line);
-        if (presented.pixels)
+        if (renderer)
             drawWindow();
     }
 #ifdef __EMSCRIPTEN__

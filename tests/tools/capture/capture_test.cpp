@@ -1,11 +1,13 @@
 // vesk-capture end to end: the show's frames, frames.csv and the soundtrack on a test pack;
 // videos, streams and contact sheets checked with ffmpeg and ImageMagick.
 #include "assets/image16.h"
+#include "display/display.h"
 #include "display/pixels.h"
 #include "segments/show_random.h"
 #include "tests/support/processes.h"
 #include "tests/support/show_harness.h"
 #include "tests/support/test_pack.h"
+#include "show/show_clock.h"
 #include "tools/capture/capture_writer.h"
 #include "common/png_writer.h"
 
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 
 namespace {
@@ -130,9 +133,9 @@ TEST_F(Capture, WritesTheOpeningAndTheFadeAsSegment1ShowsThem)
         EXPECT_EQ(std::memcmp(frame.data(), card, 320 * 240 * 2), 0);
         EXPECT_TRUE(std::filesystem::exists(out + "/frame-000001.png"));
 
-        // The first frame chosen at 9.9 s or later carries the fade of its time.
+        // The frame on the screen at 9.9 s, the last made by then, carries the fade of its time.
         size_t at = 0;
-        while (std::strtof(rows[at].seconds.c_str(), nullptr) < 9.9f)
+        while (std::strtof(rows[at + 1].seconds.c_str(), nullptr) <= 9.9f)
             ++at;
         const float t = std::strtof(rows[at].seconds.c_str(), nullptr);
         ASSERT_FALSE(rows[at].file.empty());
@@ -266,14 +269,18 @@ TEST_F(CaptureWithSound, FromAnyShowTimeTheFramesTheirStateAndTheSoundAreAStraig
 {
     const float starts[] = {5.0f,  9.99f,  10.0f,  10.02f, 18.99f, 19.01f,
                             30.0f, 41.98f, 42.0f,  42.02f, 50.0f,  61.0f};
-    const auto timesFrom = [](float from) {
+    // A run from S has its first frame on the screen at S; in the straight run that frame is
+    // the one of its own time, printed whole.
+    const auto timesFrom = [](float from, float first) {
         std::ostringstream at;
-        at << from << "," << from + 0.3f << "," << from + 1.0f;
+        at << std::setprecision(9) << first << "," << from + 0.3f << "," << from + 1.0f;
         return at.str();
     };
     std::string allTimes;
-    for (float from : starts)
-        allTimes += (allTimes.empty() ? "" : ",") + timesFrom(from);
+    for (float from : starts) {
+        const float first = showSeconds(frameMilliseconds(firstFrameAtSeconds(from, 60), 60));
+        allTimes += (allTimes.empty() ? "" : ",") + timesFrom(from, first);
+    }
     for (const char* format : {"565", "555"}) {
         const std::string straight = std::string("straight") + format;
         ASSERT_EQ(runCommand(capture + " --format " + format + " --seconds 63 --raw --at " + allTimes + " --out " +
@@ -288,7 +295,7 @@ TEST_F(CaptureWithSound, FromAnyShowTimeTheFramesTheirStateAndTheSoundAreAStraig
             const std::string out = name.str();
             std::ostringstream options;
             options << " --format " << format << " --from " << from << " --seconds " << from + 1.05f << " --raw --at "
-                    << timesFrom(from) << " --out " << out << " --wav " << out << ".wav";
+                    << timesFrom(from, from) << " --out " << out << " --wav " << out << ".wav";
             ASSERT_EQ(runCommand(capture + options.str()), 0) << out;
             const std::vector<CsvRow> rows = readCsv(out + "/frames.csv", &header);
             ASSERT_GT(rows.size(), 60u) << out;

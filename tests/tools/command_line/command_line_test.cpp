@@ -439,7 +439,8 @@ TEST_F(CommandLine, ACaptureRefusesToOverwriteANamedOutputUnlessForced)
     EXPECT_EQ(run("vesk-capture", "--data data --seconds 0.1 --y4m /dev/null").status, 0);
 }
 
-TEST_F(CommandLine, ADamagedSettingsFileIsNamedInOneLineAndIgnored)
+// The rest of the file is still read, and kept (see settings_test.cpp).
+TEST_F(CommandLine, ADamagedSettingsLineIsNamedInOneLineAndNotUsed)
 {
     writeShowData("data");
     const std::string path = folder.path() + "/config/veskviewer/veskviewer.conf";
@@ -462,7 +463,7 @@ TEST_F(CommandLine, ADamagedSettingsFileIsNamedInOneLineAndIgnored)
         const Outcome outcome = run("veskviewer", "--data data", "XDG_CONFIG_HOME=" + folder.path() + "/config");
         if (*c.problem)
             EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n') + 1),
-                      "veskviewer: " + path + ", " + c.problem + "; the file is ignored\n")
+                      "veskviewer: " + path + ", " + c.problem + "; that line is not used\n")
                 << c.text;
         else
             EXPECT_EQ(outcome.err.find("veskviewer.conf"), std::string::npos) << c.text << outcome.err;
