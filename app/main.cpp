@@ -1,7 +1,8 @@
 // veskviewer: the show in a desktop window, full screen unless asked otherwise. Its files
 // come from --data, else the working directory, else (on Windows) the program's folder, else
 // the user's data folder, where the stand-in data is written on the first start that finds
-// none. The window's size and mode and the volume are remembered from one run to the next.
+// none. The window's size and mode, the volume and reduced flashing are remembered from one
+// run to the next.
 #include "show/show.h"
 #include "show/show_clock.h"
 #include "app/overlays.h"
