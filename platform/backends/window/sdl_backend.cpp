@@ -87,31 +87,39 @@ std::string noDisplayAdvice(const std::string& reason)
 // what went wrong and how to go on. Nothing else runs while the output opens.
 class QuietStandardError {
 public:
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-    QuietStandardError()
-    {
-        std::fflush(stderr);
-        const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (nowhere >= 0 && (saved = dup(STDERR_FILENO)) >= 0)
-            dup2(nowhere, STDERR_FILENO);
-        if (nowhere >= 0)
-            close(nowhere);
-    }
-    ~QuietStandardError()
-    {
-        std::fflush(stderr);
-        if (saved >= 0) {
-            dup2(saved, STDERR_FILENO);
-            close(saved);
-        }
-    }
+    QuietStandardError();
+    ~QuietStandardError();
     QuietStandardError(const QuietStandardError&) = delete;
     QuietStandardError& operator=(const QuietStandardError&) = delete;
 
 private:
-    int saved = -1;
-#endif
+    [[maybe_unused]] int saved = -1;  // standard error as it was; -1 when left as it is
 };
+
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+QuietStandardError::QuietStandardError()
+{
+    std::fflush(stderr);
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere >= 0 && (saved = dup(STDERR_FILENO)) >= 0)
+        dup2(nowhere, STDERR_FILENO);
+    if (nowhere >= 0)
+        close(nowhere);
+}
+
+QuietStandardError::~QuietStandardError()
+{
+    std::fflush(stderr);
+    if (saved >= 0) {
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+}
+#else
+// Windows' outputs and the page's print nothing of their own.
+QuietStandardError::QuietStandardError() {}
+QuietStandardError::~QuietStandardError() {}
+#endif
 
 // The page sizes its canvas itself; a resizable window there would follow the browser's.
 #ifdef __EMSCRIPTEN__
