@@ -986,3 +986,39 @@ TEST_F(WindowOnTestCard, TheKeyListFitsTheSmallestWindowAndALargeScreen)
     large.run("xdotool search --name '^VeskViewer$' windowfocus --sync key Escape");
     EXPECT_EQ(waitForExit(viewer, 5.0), 0) << readFile("viewer.log");
 }
+
+// The window carries the show's icon, the package's 64x64 one, and holds to a minimum of
+// one frame: made smaller, it is given its minimum back, so that the frame is never cut.
+TEST_F(WindowOnTestCard, TheWindowHasTheShowsIconAndAMinimumOfOneFrame)
+{
+    ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", "--window --scale 1"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+
+    ASSERT_EQ(runCommand(bin + "/vesk-icon icon.png 64"), 0);
+    ASSERT_EQ(runCommand("convert icon.png -depth 8 rgb:icon.rgb"), 0);
+    const std::string packaged = readFile("icon.rgb");
+    ASSERT_EQ(packaged.size(), 64u * 64u * 3u);
+    std::istringstream property(x.run("xprop -id " + window + " -notype 32c _NET_WM_ICON"));
+    std::string name, equals;
+    property >> name >> equals;
+    std::vector<uint64_t> values;
+    for (std::string value; std::getline(property, value, ',');)
+        values.push_back(std::strtoull(value.c_str(), nullptr, 10));
+    ASSERT_EQ(values.size(), 2u + 64u * 64u) << name;
+    EXPECT_EQ(values[0], 64u);
+    EXPECT_EQ(values[1], 64u);
+    size_t differing = 0;
+    for (size_t i = 0; i < 64u * 64u; ++i) {
+        const auto channel = [&](size_t c) { return uint64_t {static_cast<uint8_t>(packaged[i * 3 + c])}; };
+        differing += values[2 + i] != (0xFF000000u | channel(0) << 16 | channel(1) << 8 | channel(2));
+    }
+    EXPECT_EQ(differing, 0u) << "pixels unlike the package's icon";
+
+    EXPECT_NE(x.run("xprop -id " + window + " WM_NORMAL_HINTS").find("minimum size: 320 by 240"), std::string::npos);
+    x.run("xdotool windowsize --sync " + window + " 200 150");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Geometry held = x.geometry(window);
+    EXPECT_EQ(held.width, 320);
+    EXPECT_EQ(held.height, 240);
+    escapeEndsTheShow();
+}
