@@ -866,32 +866,44 @@ TEST_F(WindowOnTestCard, ReducedFlashingIsKeptInTheSettingsFileAndTheOptionsWinO
         const char* kept;
     };
     const Run runs[] = {
-        {"--window", true, "reduce-flashing = yes\n"},
-        {"--window", true, "reduce-flashing = no\n"},
+        {"--window --start 12", true, "reduce-flashing = yes\n"},
+        {"--window --start 12", true, "reduce-flashing = no\n"},
         {"--window --reduce-flashing", false, "reduce-flashing = yes\n"},
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(std::string(run.arguments) + (run.pressF ? ", F" : ""));
-        ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", run.arguments));
+        // A server of its own for each run: a second viewer on one server without a window
+        // manager may not be given the text of its first key.
+        Xvfb own;
+        ASSERT_TRUE(own.ready()) << "Xvfb did not start";
+        viewer = startViewer(own, "SDL_AUDIODRIVER=dummy", run.arguments);
+        window = own.showWindow();
+        ASSERT_FALSE(window.empty()) << readFile("viewer.log");
         // A second to load the segments before a key comes, as the other tests give.
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         if (run.pressF) {
-            // The focus taken before the key: SDL passes on text only to a window that has
-            // it. Its line on the screen: F taken before Escape comes.
-            x.run("xdotool windowfocus --sync " + window);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            x.run("xdotool key f");
+            // Started at 12 s, the show is playing once the window is not black: the test card
+            // would show while the segments after it load, and events wait meanwhile.
+            own.run("xdotool windowfocus --sync " + window);
+            const auto playing = [&] {
+                own.run("import -window root -depth 8 rgb:shot.rgb");
+                const std::string shot = readFile("shot.rgb");
+                return shot.size() == 1024u * 768u * 3u && shot.find_first_not_of('\0', (384 * 1024 + 32) * 3) <
+                                                               static_cast<size_t>(385 * 1024 * 3);
+            };
+            for (int i = 0; i < 100 && !playing(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            own.run("xdotool key f");
+            // Its line on the screen: F taken before Escape comes.
             bool said = false;
             for (int i = 0; i < 30 && !said; ++i) {
-                x.run("import -window root -depth 8 rgb:shot.rgb");
+                own.run("import -window root -depth 8 rgb:shot.rgb");
                 said = lineShown(readFile("shot.rgb"), 32, 24);
             }
             EXPECT_TRUE(said) << "F said nothing";
         }
-        escapeEndsTheShow();
-        // The window gone from the server too, before the next show's is looked for.
-        for (int i = 0; i < 100 && !x.findWindow().empty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        own.run("xdotool search --name '^VeskViewer$' windowfocus --sync key Escape");
+        EXPECT_EQ(waitForExit(viewer, 10.0), 0) << readFile("viewer.log");
         EXPECT_NE(readFile(settingsFile).find(run.kept), std::string::npos) << readFile(settingsFile);
     }
     std::ofstream(settingsFile) << "reduce-flashing = yes\n";
