@@ -668,29 +668,35 @@ TEST_F(WindowOnTestCard, ALongCatchUpShowsItsProgressAndEndsOnEscape)
 }
 
 // A window larger than the screen, remembered or asked for, opens fitted to it, and the
-// fitted size is what is remembered.
-TEST_F(WindowOnTestCard, AWindowLargerThanTheScreenOpensFittedToIt)
+// fitted size is what is remembered. One show a server: a second show started on the same
+// server right after the first was seen to end by itself now and then on a busy machine.
+class FittedWindow : public WindowOnTestCard, public testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(FittedWindow, AWindowLargerThanTheScreenOpensFittedToIt)
 {
+    const auto& [settings, arguments] = GetParam();
     const std::string remembered = "config/veskviewer/veskviewer.conf";
-    for (const auto& [settings, arguments] : {std::pair {"", "--window --scale 8"},
-                                              std::pair {"window-size = 16384x16384\nfull-screen = no\n", ""}}) {
-        SCOPED_TRACE(std::string(settings) + arguments);
-        std::filesystem::remove_all("config");
-        std::filesystem::create_directories("config/veskviewer");
-        std::ofstream(remembered) << settings;
-        ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", arguments));
-        // Looked up again until it is seen whole: on a busy server a look-up may fail.
-        const Geometry fitted {0, 0, 1024, 768};
-        Geometry seen;
-        for (int i = 0; i < 50 && !(seen == fitted); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            seen = x.geometry(x.showWindow());
-        }
-        EXPECT_EQ(seen, fitted) << readFile("viewer.log");
-        escapeEndsTheShow();
-        EXPECT_NE(readFile(remembered).find("window-size = 1024x768\n"), std::string::npos) << readFile(remembered);
+    std::filesystem::create_directories("config/veskviewer");
+    std::ofstream(remembered) << settings;
+    ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", arguments));
+    // A second to load the segments before Escape comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // Looked up again until it is seen whole: on a busy server a look-up may fail.
+    const Geometry fitted {0, 0, 1024, 768};
+    Geometry seen;
+    for (int i = 0; i < 50 && !(seen == fitted); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        seen = x.geometry(x.showWindow());
     }
+    EXPECT_EQ(seen, fitted) << readFile("viewer.log");
+    escapeEndsTheShow();
+    EXPECT_NE(readFile(remembered).find("window-size = 1024x768\n"), std::string::npos) << readFile(remembered);
 }
+
+INSTANTIATE_TEST_SUITE_P(Size, FittedWindow,
+                         testing::Values(std::pair {"window-size = 16384x16384\nfull-screen = no\n", ""},
+                                         std::pair {"", "--window --scale 8"}),
+                         [](const auto& info) { return info.index == 0 ? "Remembered" : "Asked"; });
 
 namespace {
 
