@@ -530,12 +530,23 @@ TEST(Window, WithoutASoundOutputAMessageBoxGivesTheRemedyAndTheShowEndsWithStatu
     ScratchDirectory folder(currentTestName());
     writeShowData(".");
     const bool fonts = std::filesystem::is_directory(coreFontFolder);
-    Xvfb x("1024x768", fonts);
-    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     const std::string said = "Error: Impossible to play the module : \nDevice Busy (WinAmp ?)\nstart with --no-sound, or "
                              "set `sound = no` in " + folder.path() + "/" + settingsFile + ", to watch without sound\n";
+    const std::string noDevice = "SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=$PWD/no-device.conf";
+    // Each run on a server of its own: a later viewer on one server without a window manager
+    // may not be given its keys.
+    const auto withoutSound = [&](const std::string& arguments, bool& boxSeen) {
+        Xvfb x("1024x768", fonts);
+        EXPECT_TRUE(x.ready()) << "Xvfb did not start";
+        return playWithoutASoundOutput(x, arguments, boxSeen);
+    };
+    const auto silently = [&](const std::string& arguments) {
+        Xvfb x;
+        EXPECT_TRUE(x.ready()) << "Xvfb did not start";
+        return playAndEscape(x, noDevice, arguments);
+    };
     bool boxSeen = false;
-    EXPECT_EQ(playWithoutASoundOutput(x, "", boxSeen), 1);
+    EXPECT_EQ(withoutSound("", boxSeen), 1);
     EXPECT_EQ(readFile("viewer.log"), said);
     if (fonts)
         EXPECT_TRUE(boxSeen) << "no message box";
@@ -544,13 +555,13 @@ TEST(Window, WithoutASoundOutputAMessageBoxGivesTheRemedyAndTheShowEndsWithStatu
                      coreFontFolder);
 
     // --no-sound, or sound = no in the file: silent, to the end; --sound wins over the file.
-    EXPECT_EQ(playAndEscape(x, "SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=$PWD/no-device.conf", "--no-sound"), 0);
+    EXPECT_EQ(silently("--no-sound"), 0);
     EXPECT_EQ(readFile("viewer.log"), "");
     std::ofstream(settingsFile) << "sound = no\n";
-    EXPECT_EQ(playAndEscape(x, "SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=$PWD/no-device.conf", ""), 0);
+    EXPECT_EQ(silently(""), 0);
     EXPECT_EQ(readFile("viewer.log"), "");
     EXPECT_NE(readFile(settingsFile).find("sound = no\n"), std::string::npos) << readFile(settingsFile);
-    EXPECT_EQ(playWithoutASoundOutput(x, "--sound", boxSeen), 1);
+    EXPECT_EQ(withoutSound("--sound", boxSeen), 1);
     EXPECT_EQ(readFile("viewer.log"), said);
     EXPECT_EQ(boxSeen, fonts);
 }
