@@ -1,9 +1,11 @@
 // veskviewer: the show in a desktop window, full screen unless asked otherwise. Its files
 // come from --data, else the working directory, else (on Windows) the program's folder, else
 // the user's data folder, where the stand-in data is written on the first start that finds
-// none. The window's size and mode and the volume are remembered from one run to the next.
+// none. The window's size and mode, the volume and reduced flashing are remembered from one
+// run to the next.
 #include "show/show.h"
 #include "show/show_clock.h"
+#include "app/overlays.h"
 #include "app/viewer_settings.h"
 #include "platform/backends/window/sdl_backend.h"
 #include "platform/file_names.h"
@@ -12,8 +14,8 @@
 #include "common/command_line.h"
 #include "common/files.h"
 #include "common/png_writer.h"
-#include "common/text.h"
 #include "common/data_folder.h"
+#include "standin/pictures.h"
 
 #include <csignal>
 #include <cstdio>
@@ -27,6 +29,19 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The first start's word on the flashes stays over most of the test card's 8 s; a settings
+// file that could not be used is said long enough to read a path.
+constexpr DWORD firstStartWarningMilliseconds = 6000, problemMilliseconds = 5000;
+
+// A flag that sets `field` to `value`: one of a pair such as --sound and --no-sound.
+std::function<bool(const std::string&)> storeChoice(std::optional<bool>& field, bool value)
+{
+    return [&field, value](const std::string&) {
+        field = value;
+        return true;
+    };
+}
 
 // "veskviewer-YYYYMMDD-HHMMSS.png" in `folder`, with a number added when that is taken.
 fs::path screenshotPath(const fs::path& folder)
@@ -42,8 +57,9 @@ fs::path screenshotPath(const fs::path& folder)
     return path;
 }
 
-// Writes the frame into the first folder that takes it and prints where.
-void writeScreenshot(const platform::FrameView& frame, const fs::path& startFolder)
+// Writes the frame into the first folder that takes it and prints where; nothing when none
+// takes it.
+std::optional<fs::path> writeScreenshot(const platform::FrameView& frame, const fs::path& startFolder)
 {
     std::vector<fs::path> folders {startFolder};
     if (const std::optional<fs::path> pictures = platform::picturesFolder())
@@ -56,66 +72,24 @@ void writeScreenshot(const platform::FrameView& frame, const fs::path& startFold
         if (writePng(path, frame.width, frame.height, rgb)) {
             std::printf("%s\n", path.c_str());
             std::fflush(stdout);
-            return;
+            return path;
         }
     }
     std::fprintf(stderr, "veskviewer: no folder to write the screenshot into\n");
+    return std::nullopt;
 }
 
-// The keys, as F1 or H shows them over the frame; empty when the font cannot be read.
-platform::SdlBackend::Picture helpPicture()
+// The window's icon, the one the package installs at 64x64; none when the fonts cannot be
+// read, which the key list then says.
+platform::SdlBackend::Picture windowIcon()
 {
-    static const char* const keys[][2] = {
-        {"Space", "pause, play on"},      {"Left, Right", "5 s back, on"},
-        {"Page Up, Down", "segment before, after"}, {"Home", "the start"},
-        {".", "a frame on, while paused"}, {"M", "sound off, on"},
-        {"+, -", "louder, quieter"},      {"Alt+Enter", "full screen, window"},
-        {"F12", "save the frame"},        {"R", "render scale up, 1 after the largest"},
-        {"F1, H", "these keys"},
-        {"Escape", "end the show"},
-    };
-    constexpr int width = 360, line = 22, margin = 14;
-    const int height = margin * 2 + line * static_cast<int>(std::size(keys));
-    platform::SdlBackend::Picture picture;
+    constexpr int side = 64;
     try {
-        Font bold("DejaVuSans-Bold.ttf");
-        Font plain("DejaVuSans.ttf");
-        Canvas canvas(width, height, rgb(0x202020));
-        TextStyle style {.size = 14, .colour = White};
-        for (size_t i = 0; i < std::size(keys); ++i) {
-            const float y = static_cast<float>(margin + line * static_cast<int>(i) + 16);
-            bold.draw(canvas, keys[i][0], margin, y, style);
-            plain.draw(canvas, keys[i][1], 130, y, style);
-        }
-        picture = {canvas.toSamples(3), width, height};
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "veskviewer: no list of keys: %s\n", e.what());
-    }
-    return picture;
-}
-
-// A line of text as the window lays it over the frame: white on dark grey. The font is read
-// once, at the first line; empty when it cannot be.
-platform::SdlBackend::Picture textPicture(const std::string& text)
-{
-    static std::unique_ptr<Font> font;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        try {
-            font = std::make_unique<Font>("DejaVuSans.ttf");
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "veskviewer: no text over the frame: %s\n", e.what());
-        }
-    }
-    if (!font)
+        Fonts fonts;
+        return {drawIcon(fonts, side).toSamples(3), side, side};
+    } catch (const std::exception&) {
         return {};
-    constexpr int margin = 10, height = 36;
-    const TextStyle style {.size = 16, .colour = White};
-    const int width = static_cast<int>(font->width(text, style)) + margin * 2;
-    Canvas canvas(width, height, rgb(0x202020));
-    font->draw(canvas, text, margin, 24, style);
-    return {canvas.toSamples(3), width, height};
+    }
 }
 
 }  // namespace
@@ -129,29 +103,31 @@ int main(int argc, char** argv)
     platform::WindowOptions options;
     std::string dataFolder;
     bool windowAsked = false, fullScreenAsked = false, scaleAsked = false, volumeAsked = false;
+    std::optional<bool> reduceFlashingAsked, soundAsked;
     const CommandLine line {
         "veskviewer",
         "",
         "Plays the show. Escape ends it, Alt+Enter switches between full screen and a window, F12 saves the frame as PNG; "
         "Space pauses, Left and Right go 5 s back and on, Page Up and Page Down to the previous and next segment, Home "
-        "to the start, . a frame on while paused, M mutes, + and - change the volume, R steps the render scale up (back to 1 "
-        "after the largest the window shows whole), F1 or H lists the keys. The "
-        "window's last size and mode and the volume are remembered in " +
-            std::string(platform::folderNames.settingsFile) + "; the options here win over it.",
+        "to the start, . a frame on while paused, M mutes, + and - change the volume, F turns reduced flashing on and "
+        "off, R steps the render scale up (back to 1 after the largest the window shows whole), F1 or H lists the keys. "
+        "The window's last size and mode, the volume, reduced flashing and the render scale are remembered in " +
+            std::string(platform::folderNames.settingsFile) + ", where sound = no plays silently; the options here win over it.",
         {
             {"--data", "DIR",
              "read datas.pac, the alpha map and Musiques.mo3 from DIR (default: the working folder, else " +
                  std::string(platform::folderNames.dataFolders) + ")",
-             storeFolder(dataFolder)},
+             storeFolder(dataFolder), "a folder's name"},
             {"--window", "", "start in a window instead of full screen", storeFlag(windowAsked)},
             {"--full-screen", "", "start full screen, whatever was remembered", storeFlag(fullScreenAsked)},
             {"--scale", "N", "the window's size in frames of 320x240, 1 to 8, fitted to the screen (default 3, or the last size)",
              [&](const std::string& value) {
                  scaleAsked = true;
                  return parseNumber(value, options.scale) && options.scale >= 1 && options.scale <= 8;
-             }},
+             },
+             "a whole number from 1 to 8"},
             {"--format", "565|555", "the screen format the platform offers (default 565)",
-             [&](const std::string& value) { return parseScreenFormat(value, options.format); }},
+             [&](const std::string& value) { return parseScreenFormat(value, options.format); }, "565 or 555"},
             {"--start", "S", "start at show time S, 0 to 86400, as a run from the start has the show there (default 0)",
              [&](const std::string& value) {
                  float seconds = 0.0f;
@@ -159,20 +135,21 @@ int main(int argc, char** argv)
                      return false;
                  gShowSettings.startFrame = firstFrameAtSeconds(seconds, gShowSettings.framesPerSecond);
                  return true;
-             }},
+             },
+             "a show time in seconds from 0 to 86400"},
             {"--volume", "N", "the soundtrack's level, 0 to 100 (default 100)",
              [&](const std::string& value) {
                  volumeAsked = true;
                  return parseNumber(value, gShowSettings.volume) && gShowSettings.volume >= 0 && gShowSettings.volume <= 100;
-             }},
-            {"--reduce-flashing", "", "soften the flashes and every sudden change of the whole frame's brightness",
-             storeFlag(gShowSettings.reduceFlashing)},
+             },
+             "a whole number from 0 to 100"},
+            {"--reduce-flashing", "", "soften the flashes and every sudden change of the whole frame's brightness (F)",
+             storeChoice(reduceFlashingAsked, true)},
+            {"--no-reduce-flashing", "", "show the flashes as they are, whatever was remembered",
+             storeChoice(reduceFlashingAsked, false)},
             renderScaleOption(gShowSettings.renderScale, ""),
-            {"--no-sound", "", "play silently, without opening a sound output",
-             [&](const std::string&) {
-                 options.sound = false;
-                 return true;
-             }},
+            {"--no-sound", "", "play silently, without opening a sound output", storeChoice(soundAsked, false)},
+            {"--sound", "", "play with sound, whatever the settings file says", storeChoice(soundAsked, true)},
         },
         nullptr,
         endingError,
@@ -201,7 +178,13 @@ int main(int argc, char** argv)
     if (!volumeAsked)
         gShowSettings.volume = remembered.volume.value_or(gShowSettings.volume);
     gShowSettings.muted = remembered.muted.value_or(false);
-    options.noSoundAdvice = "start with --no-sound to watch without sound";
+    gShowSettings.reduceFlashing = reduceFlashingAsked.value_or(remembered.reduceFlashing.value_or(false));
+    options.sound = soundAsked.value_or(remembered.sound.value_or(true));
+    std::error_code unknown;
+    const bool firstStart = settingsPath && !fs::exists(*settingsPath, unknown) && !unknown;
+    options.noSoundAdvice = settingsPath ? "start with --no-sound, or set `sound = no` in " + platform::nameOf(*settingsPath) +
+                                               ", to watch without sound"
+                                         : "start with --no-sound to watch without sound";
     std::error_code problem;
     const fs::path startFolder = fs::current_path(problem);
     fs::current_path(platform::pathOf(folder), problem);
@@ -211,9 +194,22 @@ int main(int argc, char** argv)
     }
 
     platform::SdlBackend backend(options);
-    backend.onScreenshot = [&](const platform::FrameView& frame) { writeScreenshot(frame, startFolder); };
-    backend.help = helpPicture();
-    backend.drawText = textPicture;
+    backend.onScreenshot = [&](const platform::FrameView& frame) {
+        const std::optional<fs::path> path = writeScreenshot(frame, startFolder);
+        backend.showLine(path ? "Saved " + path->filename().string() : "The frame could not be saved");
+    };
+    backend.drawKeyList = drawKeyList;
+    backend.drawLine = drawLine;
+    backend.icon = windowIcon();
+    // Said once, before anything flashes: what softens the flashes. A file that could not be
+    // used is said on the screen too, for a show started without a terminal.
+    if (firstStart)
+        backend.showLine(gShowSettings.reduceFlashing
+                             ? "The show contains flashing images: they are softened.\nPress F to show them as they are."
+                             : "The show contains flashing images.\nPress F to soften them.",
+                         firstStartWarningMilliseconds);
+    else if (!settingsFile.problem.empty())
+        backend.showLine(settingsFile.problem, problemMilliseconds);
     platform::setBackend(&backend);
     const int status = showMain(nullptr, nullptr, nullptr, 0);
 
@@ -224,6 +220,7 @@ int main(int argc, char** argv)
     kept.fullScreen = window.fullScreen;
     kept.volume = gShowSettings.volume;
     kept.muted = gShowSettings.muted;
+    kept.reduceFlashing = gShowSettings.reduceFlashing;
     if (settingsPath && !writeViewerSettings(settingsFile, kept))
         return 1;
     return status;

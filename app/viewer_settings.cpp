@@ -91,6 +91,8 @@ const std::vector<SettingKey>& keys()
         yesNoKey("full-screen", &ViewerSettings::fullScreen),
         numberKey("volume", &ViewerSettings::volume, 0, 100),
         yesNoKey("muted", &ViewerSettings::muted),
+        yesNoKey("reduce-flashing", &ViewerSettings::reduceFlashing),
+        yesNoKey("sound", &ViewerSettings::sound),
     };
     return table;
 }
@@ -177,8 +179,8 @@ SettingsFile readViewerSettings(const fs::path& path)
     file.path = platform::followLinks(path);
     const std::string name = platform::nameOf(file.path);
     const auto leaveAlone = [&](const std::string& why) {
-        std::fprintf(stderr, "veskviewer: %s %s; playing with the default settings and leaving it as it is\n",
-                     name.c_str(), why.c_str());
+        file.problem = name + " " + why + "; playing with the default settings and leaving it as it is";
+        std::fprintf(stderr, "veskviewer: %s\n", file.problem.c_str());
         file.leftAlone = true;
         return file;
     };
@@ -220,10 +222,12 @@ SettingsFile readViewerSettings(const fs::path& path)
             ++others;
         }
     }
-    if (!firstProblem.empty())
-        std::fprintf(stderr, "veskviewer: %s, line %zu: %s; %s not used\n", name.c_str(), firstNumber,
-                     firstProblem.c_str(),
-                     others == 0 ? "that line is" : ("it and " + std::to_string(others) + " other lines are").c_str());
+    if (!firstProblem.empty()) {
+        file.problem = name + ", line " + std::to_string(firstNumber) + ": " + firstProblem + "; " +
+                       (others == 0 ? "that line is" : "it and " + std::to_string(others) + " other lines are") +
+                       " not used";
+        std::fprintf(stderr, "veskviewer: %s\n", file.problem.c_str());
+    }
     return file;
 }
 

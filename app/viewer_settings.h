@@ -6,6 +6,8 @@
 //   full-screen = yes       full screen (yes) or in a window (no)
 //   volume = 100            the soundtrack's level, 0 to 100
 //   muted = no              the sound off (yes) or on (no)
+//   reduce-flashing = no    the flashes softened (yes), as F and --reduce-flashing do
+//   sound = yes             no (set by hand): play silently, as --no-sound does
 //
 // The file is the user's: when the show ends only the lines of keys whose values changed are
 // rewritten, and every other line (comments, keys of other versions, lines not understood)
@@ -23,6 +25,8 @@ struct ViewerSettings {
     std::optional<bool> fullScreen;
     std::optional<int> volume;
     std::optional<bool> muted;
+    std::optional<bool> reduceFlashing;
+    std::optional<bool> sound;
 
     bool operator==(const ViewerSettings&) const = default;
 };
@@ -33,6 +37,7 @@ struct SettingsFile {
     std::string text;            // its bytes; empty when there was none
     ViewerSettings settings;     // what its readable lines say; a later line wins
     bool leftAlone = false;      // never written: not a regular file, too large or unreadable
+    std::string problem;         // what was said about it on standard error; empty when nothing
 };
 
 // The settings file's path; nothing without XDG_CONFIG_HOME or HOME.

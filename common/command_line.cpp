@@ -41,7 +41,8 @@ std::string usageText(const CommandLine& line)
 
 int usageError(const CommandLine& line, const std::string& problem)
 {
-    const std::string text = line.program + ": " + problem + "\n" + usageText(line);
+    const std::string text =
+        line.program + ": " + problem + "\nTry '" + line.program + " --help' for more information.\n";
     if (line.report)
         line.report(text);
     else
@@ -89,7 +90,8 @@ std::optional<int> parseCommandLine(const CommandLine& line, int argc, char** ar
             value = argv[++i];
         }
         if (!option->take(value))
-            return usageError(line, "bad value for " + name + ": " + value);
+            return usageError(line, option->accepts.empty() ? "bad value for " + name + ": " + value
+                                                            : name + " takes " + option->accepts);
     }
     return std::nullopt;
 }
@@ -116,7 +118,7 @@ CommandOption renderScaleOption(int& scale, const std::string& more)
     return {"--render-scale", "N",
             "draw the 3D and every frame at N times 320x240, 1 to 8, the pictures' pixels as N x N blocks (default 1" +
                 more + ")",
-            [&scale](const std::string& value) { return parseRenderScale(value, scale); }};
+            [&scale](const std::string& value) { return parseRenderScale(value, scale); }, "a whole number from 1 to 8"};
 }
 
 bool parseNumberList(const std::string& text, std::vector<float>& values)

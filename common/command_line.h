@@ -19,6 +19,9 @@ struct CommandOption {
     std::string help;   // one line
     // Takes the value (empty for a flag); false when the value is not acceptable.
     std::function<bool(const std::string& value)> take;
+    // What a value must be, said after "--name takes" when one is not: "a whole number from 1
+    // to 8".
+    std::string accepts = {};
     std::string shortName = {};  // "-y"; empty for none
 };
 
@@ -70,8 +73,8 @@ std::string usageText(const CommandLine& line);
 
 // Reads argv through the table. Returns the status the program must end with now: 0 after
 // --help (usage on standard output) or --version; 2 after an unknown option, a missing or
-// bad value, a value given to a flag or an unexpected operand (the problem and the usage on
-// standard error).
+// bad value, a value given to a flag or an unexpected operand (the problem on standard error,
+// in one line, and a line pointing to --help).
 // Nothing when the program goes on.
 std::optional<int> parseCommandLine(const CommandLine& line, int argc, char** argv);
 

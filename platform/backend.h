@@ -38,6 +38,9 @@ public:
     virtual void unlock() = 0;
 };
 
+// How long the line over the frame stays: long enough to read a few words.
+constexpr DWORD lineMilliseconds = 1500;
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -59,9 +62,9 @@ public:
     virtual void showHeldMessages() {}
     // Shows or hides the list of keys beside the frame, where there is a window to show it in.
     virtual void toggleHelp() {}
-    // Lays a line of text over the frame on the screen until the next present, where there is
-    // a window to show it in; the frame itself is left as it is.
-    virtual void showStatus(const std::string&) {}
+    // A line over the frame, never in it, for `milliseconds` from when it is first seen: what
+    // a key did, where there is a window to show it in. The next line replaces it.
+    virtual void showLine(const std::string& /*text*/, DWORD /*milliseconds*/ = lineMilliseconds) {}
     // The largest render scale whose frame the screen shows whole, unshrunk: where the key
     // that steps the scale turns back to 1.
     virtual int largestShownRenderScale() const { return maxRenderScale; }

@@ -15,6 +15,7 @@ play=(
   build-essential cmake pkg-config
   libsdl2-dev libopenmpt-dev libjpeg62-turbo-dev zlib1g-dev
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
+  xfonts-base
 )
 case "${1:-}" in
   play) packages=("${play[@]}") ;;

@@ -75,7 +75,7 @@ bool catchUpGivesWay(uint64_t done, uint64_t frame, DWORD started, DWORD& status
         char line[96];
         std::snprintf(line, sizeof line, "Going to %u:%02u:%02u in the show: %u%%. Escape ends the show.", seconds / 3600,
                       seconds / 60 % 60, seconds % 60, static_cast<unsigned>(done * 100 / frame));
-        backend.showStatus(line);
+        backend.showLine(line);
     }
     return platform::messageWaiting([](const MSG& message) {
         return message.message == WM_CLOSE || message.message == WM_DESTROY || message.message == WM_SHOW_SET_TIME ||
@@ -129,6 +129,9 @@ bool skipTo(uint64_t frame)
         BASS_ChannelPlay(gDisplay->music, FALSE);
     gDisplay->milliseconds = ms;
     gDisplay->seconds = showSeconds(ms);
+    // A catch-up that said how far it was says where it arrived.
+    if (statusShown != started)
+        platform::backend().showLine(showTimeText(ms));
     return true;
 }
 
@@ -227,7 +230,24 @@ int segmentAt(float t)
     return 4;
 }
 
+std::string showTimeText(uint32_t ms)
+{
+    const uint32_t tenths = ms / 100;
+    char text[48];
+    std::snprintf(text, sizeof text, "Segment %d, %u:%02u.%u", segmentAt(showSeconds(ms)), unsigned {tenths / 600},
+                  unsigned {tenths / 10 % 60}, unsigned {tenths % 10});
+    return text;
+}
+
 namespace {
+
+// What a key did, said over the frame.
+void say(const std::string& text) { platform::backend().showLine(text); }
+
+void sayVolume()
+{
+    say(gShowSettings.muted ? "Sound off" : "Volume " + std::to_string(std::clamp(gShowSettings.volume, 0, 100)) + "%");
+}
 
 // The start of the segment `step` segments away from the one the keys move from.
 uint32_t segmentStartFrom(int step)
@@ -237,26 +257,35 @@ uint32_t segmentStartFrom(int step)
     return segmentStarts[wanted];
 }
 
+// The show set to `ms`, the time it lands on said.
+void seekShow(uint32_t ms)
+{
+    if (!showRunning())
+        return;
+    setShowTime(ms);
+    say(showTimeText(seekBase()));
+}
+
 void handleShowKey(WPARAM key)
 {
     const uint32_t shown = seekBase();
     switch (key) {
     case VK_LEFT:
-        setShowTime(shown > 5000 ? shown - 5000 : 0);
+        seekShow(shown > 5000 ? shown - 5000 : 0);
         break;
     case VK_RIGHT:
-        setShowTime(shown + 5000);
+        seekShow(shown + 5000);
         break;
     case VK_PRIOR:
-        setShowTime(segmentStartFrom(-1));
+        seekShow(segmentStartFrom(-1));
         break;
     case VK_NEXT:
         // The last segment loops without end: nothing follows it.
         if (segmentAt(showSeconds(shown)) < static_cast<int>(std::size(segmentStarts)))
-            setShowTime(segmentStartFrom(1));
+            seekShow(segmentStartFrom(1));
         break;
     case VK_HOME:
-        setShowTime(0);
+        seekShow(0);
         break;
     case VK_F1:
         platform::backend().toggleHelp();
@@ -270,7 +299,10 @@ void handleShowCharacter(char character)
 {
     switch (character) {
     case ' ':
+        if (!showRunning())
+            break;
         setShowPaused(!showPaused());
+        say(showPaused() ? "Paused" : "Playing");
         break;
     case '.':
         stepShow();
@@ -279,6 +311,7 @@ void handleShowCharacter(char character)
     case 'M':
         gShowSettings.muted = !gShowSettings.muted;
         applyShowVolume();
+        sayVolume();
         break;
     case '+':
     case '=':
@@ -286,6 +319,12 @@ void handleShowCharacter(char character)
         gShowSettings.volume = std::clamp(gShowSettings.volume + (character == '-' ? -10 : 10), 0, 100);
         gShowSettings.muted = false;
         applyShowVolume();
+        sayVolume();
+        break;
+    case 'f':
+    case 'F':
+        setReducedFlashing(!gShowSettings.reduceFlashing);
+        say(gShowSettings.reduceFlashing ? "Reduced flashing on" : "Reduced flashing off");
         break;
     case 'h':
     case 'H':

@@ -7,6 +7,7 @@
 #include "platform/win32.h"
 
 #include <cstdint>
+#include <string>
 
 // What a door asks of the show before it calls showMain; the defaults play it as it always
 // played. The keys change `volume` and `muted` as the show runs.
@@ -51,6 +52,10 @@ void setReducedFlashing(bool reduce);
 // Draws the running show's frames at `scale` times 320x240 (1 to 8) from the next on; a
 // paused show shows its frame again at that size.
 void setRenderScale(int scale);
+
+// The show time of `ms` as the on-screen line gives it: "Segment 3, 0:23.5", in tenths cut
+// short, never rounded up to a minute's 60th second.
+std::string showTimeText(uint32_t ms);
 
 // What a door without keys posts to the show's window, each taken between two frames:
 // the show time (wParam ms), the volume (wParam 0 to 100, lParam muted), the flash limit

@@ -355,3 +355,30 @@ Canvas drawFlash()
         }
     return flash;
 }
+
+Canvas drawIcon(Fonts& fonts, int size)
+{
+    const Canvas card = drawTestCard(fonts);
+    const int side = std::min(card.width, card.height);
+    const int left = (card.width - side) / 2;
+    const int top = (card.height - side) / 2;
+    const float step = static_cast<float>(side) / size;
+    Canvas icon(size, size, Black);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            // Every source pixel the icon pixel covers, weighted by the part it covers.
+            Colour sum {0, 0, 0};
+            float weight = 0.0f;
+            for (int sy = static_cast<int>(y * step); sy < std::ceil((y + 1) * step); ++sy) {
+                const float h = std::min((y + 1) * step, sy + 1.0f) - std::max(y * step, static_cast<float>(sy));
+                for (int sx = static_cast<int>(x * step); sx < std::ceil((x + 1) * step); ++sx) {
+                    const float w = std::min((x + 1) * step, sx + 1.0f) - std::max(x * step, static_cast<float>(sx));
+                    sum = sum + card.at(left + sx, top + sy) * (w * h);
+                    weight += w * h;
+                }
+            }
+            icon.at(x, y) = sum * (1.0f / weight);
+        }
+    }
+    return icon;
+}

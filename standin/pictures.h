@@ -14,6 +14,8 @@ struct Fonts {
 inline constexpr const char* DefaultCardTitle = "VESK";
 
 Canvas drawTestCard(Fonts& fonts, const std::string& title = DefaultCardTitle);  // "MIRE.JPG", 320x240
+// The viewer's icon, `size` x `size`: the test card's centre square, area-averaged.
+Canvas drawIcon(Fonts& fonts, int size);
 Canvas drawLandscape();                     // "TUBLOPIC.JPG", 320x240 (landscape.cpp)
 Canvas drawWall(Fonts& fonts);              // "MUR.JPG", 320x240, rows 35 to 184 shown
 Canvas drawPanel(Fonts& fonts);             // "PANNEAU.JPG", 200x200 on white, rows 74 to 197

@@ -52,6 +52,15 @@ int worstDifference(const std::string& frame, const std::string& shot, int shotW
     return worst;
 }
 
+// The on-screen line's box lies at the window's top left, a little in from its corner: at
+// (9, 9) in a 720-pixel-high window, its colour 0x202020, where the test card has none. `shot`
+// is of a 1024-pixel-wide screen.
+bool lineShown(const std::string& shot, int windowX, int windowY)
+{
+    const size_t at = (static_cast<size_t>(windowY + 12) * 1024 + windowX + 12) * 3;
+    return shot.size() >= at + 3 && shot.substr(at, 3) == std::string(3, '\x20');
+}
+
 struct Geometry {
     int x = -1, y = -1, width = -1, height = -1;
     bool operator==(const Geometry&) const = default;
@@ -62,15 +71,23 @@ std::ostream& operator<<(std::ostream& out, const Geometry& g)
     return out << g.width << "x" << g.height << " at (" << g.x << ", " << g.y << ")";
 }
 
+// Where Debian's xfonts-base puts the X core fonts.
+constexpr const char* coreFontFolder = "/usr/share/fonts/X11/misc";
+
 class Xvfb {
 public:
     // The server picks a free display number and writes it out, so that servers started by
     // other test runs on the same machine never meet this one. It must not reset when the
     // readiness probe, its last client, leaves: a viewer connecting then is refused.
-    Xvfb()
+    // SDL's message boxes draw with the X core fonts: without them, as here unless
+    // `coreFonts`, a box cannot open and the show goes on past it; with them it waits for
+    // its button.
+    explicit Xvfb(const std::string& screen = "1024x768", bool coreFonts = false)
     {
         std::filesystem::remove("xvfb-display");
-        server = startCommand("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>xvfb-display");
+        server = startCommand("Xvfb -displayfd 3 -screen 0 " + screen + "x24 -fp " +
+                              (coreFonts ? std::string(coreFontFolder) + ",built-ins" : "built-ins") +
+                              " -nolisten tcp -noreset 3>xvfb-display");
         for (int i = 0; i < 100 && readFile("xvfb-display").find('\n') == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const std::string number = readFile("xvfb-display");
@@ -112,6 +129,18 @@ public:
         for (std::string line; std::getline(lines, line);)
             if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
                 return line;
+        return {};
+    }
+    // The id of the message box captioned `caption`, from the window tree: SDL names its
+    // boxes in UTF-8 only, which xdotool's search does not read. Empty when there is none.
+    std::string messageBox(const std::string& caption) const
+    {
+        std::istringstream tree(run("xwininfo -root -tree"));
+        for (std::string line; std::getline(tree, line);) {
+            const size_t id = line.find("0x");
+            if (id != std::string::npos && line.find(" \"" + caption + "\": ") != std::string::npos)
+                return line.substr(id, line.find(' ', id) - id);
+        }
         return {};
     }
     // The show window's id, waited for up to five seconds; empty when it never appears.
@@ -159,11 +188,19 @@ private:
     pid_t server;
 };
 
+const std::string settingsFile = "config/veskviewer/veskviewer.conf";
+
 // veskviewer under `x` with `environment` and `arguments`, its output in viewer.out and
 // viewer.log, its settings in config/ of the working directory. Leak checking is off: SDL's X
-// and D-Bus libraries keep memory to the end.
-pid_t startViewer(const Xvfb& x, const std::string& environment, const std::string& arguments)
+// and D-Bus libraries keep memory to the end. A settings file is there, empty if need be,
+// unless `firstStart`: the first start's warning would lie over the pictures compared.
+pid_t startViewer(const Xvfb& x, const std::string& environment, const std::string& arguments,
+                  bool firstStart = false)
 {
+    if (!firstStart && !std::filesystem::exists(settingsFile)) {
+        std::filesystem::create_directories("config/veskviewer");
+        std::ofstream {settingsFile};
+    }
     return startCommand("env XDG_CONFIG_HOME=\"$PWD/config\" " + environment + " DISPLAY=" + x.display +
                         " ASAN_OPTIONS=detect_leaks=0 " + bin + "/veskviewer " + arguments +
                         " >viewer.out 2>viewer.log");
@@ -456,24 +493,77 @@ TEST(Window, WithoutDataTheStandInDataIsWrittenOnceIntoTheUsersFolderAndPlayed)
     EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() + "/xdg/veskviewer/datas.pac"));
 }
 
-TEST(Window, WithoutASoundOutputTheShowEndsWithStatusOneUnlessToldToPlaySilently)
+namespace {
+
+// The viewer started without a sound output: ALSA the only driver, given a configuration with
+// no device in it. Its status once it has ended, after the message box it shows (when the X
+// server has the fonts to draw one) has been seen, photographed into box.png and answered;
+// -1 when it does not end.
+int playWithoutASoundOutput(const Xvfb& x, const std::string& arguments, bool& boxSeen)
+{
+    std::ofstream {"no-device.conf"};
+    const pid_t viewer = startViewer(x, "SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=$PWD/no-device.conf", "--window " + arguments);
+    boxSeen = false;
+    for (int i = 0; i < 200; ++i) {
+        int status = 0;
+        if (waitpid(viewer, &status, WNOHANG) == viewer)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (const std::string box = x.messageBox("Error"); !box.empty()) {
+            boxSeen = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            x.run("import -window root box.png");
+            x.run("xdotool windowfocus --sync " + box + " key Return");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return waitForExit(viewer, 10.0);
+}
+
+}  // namespace
+
+// Without a sound output the show ends, as it always did, with status 1 after a message box
+// that says how to watch without sound; the sound libraries' own lines stay off standard
+// error. `sound = no` in the settings file plays silently, and the options win over it.
+TEST(Window, WithoutASoundOutputAMessageBoxGivesTheRemedyAndTheShowEndsWithStatusOne)
 {
     ScratchDirectory folder(currentTestName());
     writeShowData(".");
-    Xvfb x;
-    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
-    // No driver of that name: the default output fails, and this machine has no other.
-    const int status = playAndEscape(x, "SDL_AUDIODRIVER=none-such", "");
-    if (status == 0)
-        GTEST_SKIP() << "a sound output opens on this machine";
-    EXPECT_EQ(status, 1);
-    EXPECT_NE(readFile("viewer.log").find("Error: Impossible to play the module : \nDevice Busy (WinAmp ?)\n"
-                                          "start with --no-sound to watch without sound\n"),
-              std::string::npos)
-        << readFile("viewer.log");
+    const bool fonts = std::filesystem::is_directory(coreFontFolder);
+    const std::string said = "Error: Impossible to play the module : \nDevice Busy (WinAmp ?)\nstart with --no-sound, or "
+                             "set `sound = no` in " + folder.path() + "/" + settingsFile + ", to watch without sound\n";
+    const std::string noDevice = "SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=$PWD/no-device.conf";
+    // Each run on a server of its own: a later viewer on one server without a window manager
+    // may not be given its keys.
+    const auto withoutSound = [&](const std::string& arguments, bool& boxSeen) {
+        Xvfb x("1024x768", fonts);
+        EXPECT_TRUE(x.ready()) << "Xvfb did not start";
+        return playWithoutASoundOutput(x, arguments, boxSeen);
+    };
+    const auto silently = [&](const std::string& arguments) {
+        Xvfb x;
+        EXPECT_TRUE(x.ready()) << "Xvfb did not start";
+        return playAndEscape(x, noDevice, arguments);
+    };
+    bool boxSeen = false;
+    EXPECT_EQ(withoutSound("", boxSeen), 1);
+    EXPECT_EQ(readFile("viewer.log"), said);
+    if (fonts)
+        EXPECT_TRUE(boxSeen) << "no message box";
+    else
+        std::fprintf(stderr, "no X core fonts (%s): SDL's message box cannot open, only its text is checked\n",
+                     coreFontFolder);
 
-    EXPECT_EQ(playAndEscape(x, "SDL_AUDIODRIVER=none-such", "--no-sound"), 0) << readFile("viewer.log");
+    // --no-sound, or sound = no in the file: silent, to the end; --sound wins over the file.
+    EXPECT_EQ(silently("--no-sound"), 0);
     EXPECT_EQ(readFile("viewer.log"), "");
+    std::ofstream(settingsFile) << "sound = no\n";
+    EXPECT_EQ(silently(""), 0);
+    EXPECT_EQ(readFile("viewer.log"), "");
+    EXPECT_NE(readFile(settingsFile).find("sound = no\n"), std::string::npos) << readFile(settingsFile);
+    EXPECT_EQ(withoutSound("--sound", boxSeen), 1);
+    EXPECT_EQ(readFile("viewer.log"), said);
+    EXPECT_EQ(boxSeen, fonts);
 }
 
 TEST(Window, ABrokenPackEndsWithStatusOneAfterItsMessages)
@@ -564,7 +654,7 @@ TEST_F(WindowOnTestCard, AResizedWindowScalesTheFrameByTheLargestWholeFactorAndI
     escapeEndsTheShow();
     EXPECT_EQ(readFile("config/veskviewer/veskviewer.conf"),
               "# What veskviewer remembers when the show ends. See veskviewer(1).\n"
-              "window-size = 800x700\nfull-screen = no\nvolume = 100\nmuted = no\n");
+              "window-size = 800x700\nfull-screen = no\nvolume = 100\nmuted = no\nreduce-flashing = no\n");
 
     // Started again without options: the window as it was left, which the file, unchanged,
     // then records again. Options win over the file, and a show ended by a signal keeps its
@@ -585,27 +675,16 @@ TEST_F(WindowOnTestCard, AResizedWindowScalesTheFrameByTheLargestWholeFactorAndI
     EXPECT_EQ(readFile("viewer.log"), "");
 }
 
-// A start a day into the show takes a long catch-up: a line under the frame says so, and
-// Escape ends it, and the show, at once.
+// A start a day into the show takes a long catch-up: the on-screen line says so, and Escape
+// ends it, and the show, at once.
 TEST_F(WindowOnTestCard, ALongCatchUpShowsItsProgressAndEndsOnEscape)
 {
     ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", "--start 86400"));
-    // Light text in the band the line takes at the foot of the 1024x768 screen.
-    const auto lineShown = [&] {
-        x.run("import -window root -depth 8 rgb:shot.rgb");
-        const std::string shot = readFile("shot.rgb");
-        if (shot.size() != 1024u * 768u * 3u)
-            return false;
-        for (size_t y = 716; y < 752; ++y)
-            for (size_t at = y * 1024 * 3; at < (y + 1) * 1024 * 3; ++at)
-                if (static_cast<uint8_t>(shot[at]) > 0xC0)
-                    return true;
-        return false;
-    };
     bool shown = false;
     for (int i = 0; i < 50 && !shown; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        shown = lineShown();
+        x.run("import -window root -depth 8 rgb:shot.rgb");
+        shown = lineShown(readFile("shot.rgb"), 0, 0);
     }
     EXPECT_TRUE(shown) << "no progress line";
     x.run("xdotool search --name '^VeskViewer$' windowfocus --sync key Escape");
@@ -745,11 +824,16 @@ TEST_F(WindowOnTestCard, PausesStepsSetsTheTimeAndListsTheKeys)
         x.run("xdotool search --name '^VeskViewer$' windowfocus --sync key " + key);
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
     };
+    // Space and the seeks say what they did in a line over the frame: gone after this.
+    const auto pressAndWaitForTheLine = [&](const std::string& key) {
+        press(key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(platform::lineMilliseconds));
+    };
     const auto shot = [&] {
         x.run("import -window root -depth 8 rgb:shot.rgb");
         return readFile("shot.rgb");
     };
-    press("space");
+    pressAndWaitForTheLine("space");
     const std::string paused = shot();
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_TRUE(shot() == paused) << "the frame moved while paused";
@@ -758,9 +842,9 @@ TEST_F(WindowOnTestCard, PausesStepsSetsTheTimeAndListsTheKeys)
     EXPECT_FALSE(stepped == paused) << "'.' showed no new frame";  // the dirt jitters on every frame
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(shot() == stepped) << "the show went on after '.'";
-    press("Home");
+    pressAndWaitForTheLine("Home");
     EXPECT_LE(worstDifference(first, shot(), 1024, 32, 24, 3), 7) << "Home: the test card";
-    press("Next");
+    pressAndWaitForTheLine("Next");
     const std::string start2 = shot();
     EXPECT_LE(worstDifference(segment2, start2, 1024, 32, 24, 3), 7) << "Page Down: Segment 2's first frame";
     press("h");
@@ -786,7 +870,7 @@ TEST(Window, WithoutATerminalAnEndingErrorOrTheShowsMessagesShowOneBox)
         const char* said;  // a line of the box
     };
     const Case cases[] = {
-        {"--scale 9", false, 2, "veskviewer: bad value for --scale: 9"},
+        {"--scale 9", false, 2, "veskviewer: --scale takes a whole number from 1 to 8"},
         {"--data missing", false, 1, "veskviewer: no such folder: missing"},
         // Every picture, scene and texture is missing from it.
         {"--window --no-sound", true, 1, "more messages"},
@@ -806,6 +890,217 @@ TEST(Window, WithoutATerminalAnEndingErrorOrTheShowsMessagesShowOneBox)
     }
     std::string output;
     EXPECT_EQ(runCommand("VESK_PRINT_MESSAGE_BOXES=1 script -qec '" + bin + "/veskviewer --scale 9' /dev/null", &output), 2);
-    EXPECT_NE(output.find("veskviewer: bad value for --scale: 9"), std::string::npos) << output;
+    EXPECT_NE(output.find("veskviewer: --scale takes a whole number from 1 to 8"), std::string::npos) << output;
     EXPECT_EQ(output.find("message box"), std::string::npos) << output;
+}
+
+// Each key says what it did in a line over the frame for a moment; the frame is never drawn
+// on: once the line has gone the window shows the frame as it was, and F12 saves the frame
+// without it while the window shows it.
+TEST_F(WindowOnTestCard, KeysSayWhatTheyDidInALineOverTheFrameThatTheFrameNeverHolds)
+{
+    ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", "--window"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // well inside the test card's 8 s
+    const auto shot = [&] {
+        x.run("import -window root -depth 8 rgb:shot.rgb");
+        return readFile("shot.rgb");
+    };
+    // The 960x720 window centred on the 1024x768 screen.
+    ASSERT_FALSE(lineShown(shot(), 32, 24));
+    for (const char* key : {"space", "Home", "minus", "m", "f", "F12"}) {
+        SCOPED_TRACE(key);
+        x.run("xdotool windowfocus --sync " + window + " key " + key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::string said = shot();
+        EXPECT_TRUE(lineShown(said, 32, 24)) << "no line";
+        EXPECT_GT(worstDifference(first, said, 1024, 32, 24, 3), 7) << "the window shows the frame alone";
+        std::this_thread::sleep_for(std::chrono::milliseconds(platform::lineMilliseconds));
+        EXPECT_LE(worstDifference(first, shot(), 1024, 32, 24, 3), 7) << "the frame changed under the line";
+    }
+    const std::string saved = readFile("viewer.out").substr(0, readFile("viewer.out").find('\n'));
+    ASSERT_EQ(runCommand("convert '" + saved + "' -depth 8 rgb:saved.rgb"), 0) << saved;
+    EXPECT_EQ(worstDifference(first, readFile("saved.rgb"), 320, 0, 0, 1), 0);
+
+    escapeEndsTheShow();
+    const std::string kept = readFile(settingsFile);
+    EXPECT_NE(kept.find("volume = 90\nmuted = yes\nreduce-flashing = yes\n"), std::string::npos) << kept;
+}
+
+// F turns reduced flashing on and off and the settings file keeps it; --reduce-flashing and
+// --no-reduce-flashing win over the file, which then keeps what the show ended with.
+TEST_F(WindowOnTestCard, ReducedFlashingIsKeptInTheSettingsFileAndTheOptionsWinOverIt)
+{
+    struct Run {
+        const char* arguments;
+        bool pressF;
+        const char* kept;
+    };
+    const Run runs[] = {
+        {"--window --start 12", true, "reduce-flashing = yes\n"},
+        {"--window --start 12", true, "reduce-flashing = no\n"},
+        {"--window --reduce-flashing", false, "reduce-flashing = yes\n"},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(std::string(run.arguments) + (run.pressF ? ", F" : ""));
+        // A server of its own for each run: a second viewer on one server without a window
+        // manager may not be given the text of its first key.
+        Xvfb own;
+        ASSERT_TRUE(own.ready()) << "Xvfb did not start";
+        viewer = startViewer(own, "SDL_AUDIODRIVER=dummy", run.arguments);
+        window = own.showWindow();
+        ASSERT_FALSE(window.empty()) << readFile("viewer.log");
+        // A second to load the segments before a key comes, as the other tests give.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        if (run.pressF) {
+            // Started at 12 s, the show is playing once the window is not black: the test card
+            // would show while the segments after it load, and events wait meanwhile.
+            own.run("xdotool windowfocus --sync " + window);
+            const auto playing = [&] {
+                own.run("import -window root -depth 8 rgb:shot.rgb");
+                const std::string shot = readFile("shot.rgb");
+                return shot.size() == 1024u * 768u * 3u && shot.find_first_not_of('\0', (384 * 1024 + 32) * 3) <
+                                                               static_cast<size_t>(385 * 1024 * 3);
+            };
+            for (int i = 0; i < 100 && !playing(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            own.run("xdotool key f");
+            // Its line on the screen: F taken before Escape comes.
+            bool said = false;
+            for (int i = 0; i < 30 && !said; ++i) {
+                own.run("import -window root -depth 8 rgb:shot.rgb");
+                said = lineShown(readFile("shot.rgb"), 32, 24);
+            }
+            EXPECT_TRUE(said) << "F said nothing";
+        }
+        own.run("xdotool search --name '^VeskViewer$' windowfocus --sync key Escape");
+        EXPECT_EQ(waitForExit(viewer, 10.0), 0) << readFile("viewer.log");
+        EXPECT_NE(readFile(settingsFile).find(run.kept), std::string::npos) << readFile(settingsFile);
+    }
+    std::ofstream(settingsFile) << "reduce-flashing = yes\n";
+    ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", "--window --no-reduce-flashing"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    escapeEndsTheShow();
+    EXPECT_EQ(readFile(settingsFile).rfind("reduce-flashing = no\n", 0), 0u) << readFile(settingsFile);
+}
+
+// The first start, with no settings file, warns of the flashes over the test card, saying
+// the key that softens them; a start once the file exists does not.
+TEST_F(WindowOnTestCard, TheFirstStartWarnsOfTheFlashesOverTheTestCardAndNoLaterOne)
+{
+    std::filesystem::remove_all("config");
+    const auto shotAfterASecond = [&](bool firstStart) {
+        viewer = startViewer(x, "SDL_AUDIODRIVER=dummy", "--window", firstStart);
+        window = x.showWindow();
+        EXPECT_FALSE(window.empty()) << readFile("viewer.log");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        x.run("import -window root -depth 8 rgb:shot.rgb");
+        x.run("import -window root first-start-" + std::to_string(firstStart) + ".png");
+        return readFile("shot.rgb");
+    };
+    const std::string warned = shotAfterASecond(true);
+    EXPECT_TRUE(lineShown(warned, 32, 24));
+    EXPECT_GT(worstDifference(first, warned, 1024, 32, 24, 3), 7);
+    escapeEndsTheShow();
+    ASSERT_TRUE(std::filesystem::is_regular_file(settingsFile));
+
+    const std::string later = shotAfterASecond(false);
+    EXPECT_FALSE(lineShown(later, 32, 24));
+    EXPECT_LE(worstDifference(first, later, 1024, 32, 24, 3), 7);
+    escapeEndsTheShow();
+}
+
+namespace {
+
+// Whether the key list, shown by H over the window at (left, top) of `width` x `height`,
+// lies inside it, clear of its edges: the window's border rows and columns as they were
+// without it, pixels inside changed. One screenshot of each kept as `name`.png.
+void keyListFits(const Xvfb& x, int left, int top, int width, int height, int screenWidth, const std::string& name)
+{
+    const auto shot = [&] {
+        x.run("import -window root -depth 8 rgb:shot.rgb");
+        return readFile("shot.rgb");
+    };
+    const std::string before = shot();
+    x.run("xdotool search --name '^VeskViewer$' windowfocus --sync key h");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const std::string listed = shot();
+    x.run("import -window root " + name + ".png");
+    const auto pixel = [&](const std::string& picture, int px, int py) {
+        return picture.substr((static_cast<size_t>(py) * screenWidth + px) * 3, 3);
+    };
+    int edgesChanged = 0, insideChanged = 0;
+    for (int px = left; px < left + width; ++px) {
+        for (int py : {top, top + 1, top + height - 2, top + height - 1})
+            edgesChanged += pixel(before, px, py) != pixel(listed, px, py);
+    }
+    for (int py = top; py < top + height; ++py) {
+        for (int px : {left, left + 1, left + width - 2, left + width - 1})
+            edgesChanged += pixel(before, px, py) != pixel(listed, px, py);
+        insideChanged += pixel(before, left + width / 2, py) != pixel(listed, left + width / 2, py);
+    }
+    EXPECT_EQ(edgesChanged, 0) << name;
+    EXPECT_GT(insideChanged, height / 3) << name;
+}
+
+}  // namespace
+
+// The key list fits a window of one frame and a full screen of 1920x1080.
+TEST_F(WindowOnTestCard, TheKeyListFitsTheSmallestWindowAndALargeScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", "--window --scale 1 --start 12"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    x.run("xdotool windowfocus --sync " + window + " key space");
+    std::this_thread::sleep_for(std::chrono::milliseconds(platform::lineMilliseconds + 300));
+    const Geometry small = x.geometry(window);
+    ASSERT_EQ(small.width, 320);
+    ASSERT_EQ(small.height, 240);
+    keyListFits(x, small.x, small.y, small.width, small.height, 1024, "keys-320x240");
+    escapeEndsTheShow();
+
+    Xvfb large("1920x1080");
+    ASSERT_TRUE(large.ready()) << "Xvfb did not start";
+    viewer = startViewer(large, "SDL_AUDIODRIVER=dummy", "--full-screen --start 12");
+    ASSERT_FALSE(large.showWindow().empty()) << readFile("viewer.log");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    large.run("xdotool search --name '^VeskViewer$' windowfocus --sync key space");
+    std::this_thread::sleep_for(std::chrono::milliseconds(platform::lineMilliseconds + 300));
+    keyListFits(large, 0, 0, 1920, 1080, 1920, "keys-1920x1080");
+    large.run("xdotool search --name '^VeskViewer$' windowfocus --sync key Escape");
+    EXPECT_EQ(waitForExit(viewer, 5.0), 0) << readFile("viewer.log");
+}
+
+// The window carries the show's icon, the package's 64x64 one, and holds to a minimum of
+// one frame: made smaller, it is given its minimum back, so that the frame is never cut.
+TEST_F(WindowOnTestCard, TheWindowHasTheShowsIconAndAMinimumOfOneFrame)
+{
+    ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", "--window --scale 1"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+
+    ASSERT_EQ(runCommand(bin + "/vesk-icon icon.png 64"), 0);
+    ASSERT_EQ(runCommand("convert icon.png -depth 8 rgb:icon.rgb"), 0);
+    const std::string packaged = readFile("icon.rgb");
+    ASSERT_EQ(packaged.size(), 64u * 64u * 3u);
+    std::istringstream property(x.run("xprop -id " + window + " -notype 32c _NET_WM_ICON"));
+    std::string name, equals;
+    property >> name >> equals;
+    std::vector<uint64_t> values;
+    for (std::string value; std::getline(property, value, ',');)
+        values.push_back(std::strtoull(value.c_str(), nullptr, 10));
+    ASSERT_EQ(values.size(), 2u + 64u * 64u) << name;
+    EXPECT_EQ(values[0], 64u);
+    EXPECT_EQ(values[1], 64u);
+    size_t differing = 0;
+    for (size_t i = 0; i < 64u * 64u; ++i) {
+        const auto channel = [&](size_t c) { return uint64_t {static_cast<uint8_t>(packaged[i * 3 + c])}; };
+        differing += values[2 + i] != (0xFF000000u | channel(0) << 16 | channel(1) << 8 | channel(2));
+    }
+    EXPECT_EQ(differing, 0u) << "pixels unlike the package's icon";
+
+    EXPECT_NE(x.run("xprop -id " + window + " WM_NORMAL_HINTS").find("minimum size: 320 by 240"), std::string::npos);
+    x.run("xdotool windowsize --sync " + window + " 200 150");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Geometry held = x.geometry(window);
+    EXPECT_EQ(held.width, 320);
+    EXPECT_EQ(held.height, 240);
+    escapeEndsTheShow();
 }

@@ -122,7 +122,7 @@ mkdir -p "$work"
 # An empty pack: every picture, scene and texture of the show is missing from it.
 : >"$scratch/damaged.pac"
 cases=(
-  "--scale 9|data|2|veskviewer: bad value for --scale: 9"
+  "--scale 9|data|2|veskviewer: --scale takes a whole number from 1 to 8"
   "--data 山田-missing|data|1|veskviewer: no such folder: 山田-missing"
   "--window|damaged|1|more messages"
 )

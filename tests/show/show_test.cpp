@@ -508,6 +508,19 @@ TEST(ShowClock, TheKeysPauseStepAndSetTheShowTime)
     EXPECT_EQ(stage, actions.size() + 2);
 }
 
+// The show time as the on-screen line says it: the segment, then minutes, seconds and tenths
+// cut short, so that 59.96 s reads 0:59.9, never 0:60.0.
+TEST(ShowTimeText, SaysTheSegmentAndTheTimeInTenthsCutShort)
+{
+    const std::pair<uint32_t, const char*> cases[] = {
+        {0, "Segment 1, 0:00.0"},     {9999, "Segment 1, 0:09.9"},   {10000, "Segment 2, 0:10.0"},
+        {23560, "Segment 3, 0:23.5"}, {59960, "Segment 4, 0:59.9"},  {60000, "Segment 4, 1:00.0"},
+        {61049, "Segment 4, 1:01.0"}, {3599999, "Segment 4, 59:59.9"}, {86400000, "Segment 4, 1440:00.0"},
+    };
+    for (const auto& [ms, text] : cases)
+        EXPECT_EQ(showTimeText(ms), text) << ms;
+}
+
 // A catch-up to a day into the show, as --start 86400 asks, gives way at once to Escape and to
 // the window's close (what the window backend posts for it): the show ends long before the
 // time it was going to, with status 0 and no frame. Each show in a process of its own.

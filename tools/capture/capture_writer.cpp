@@ -93,33 +93,40 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
         {
             {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR (default: the working folder, else " +
                  std::string(platform::folderNames.dataFolders) + ")",
-             storeFolder(options.dataDir)},
+             storeFolder(options.dataDir), "a folder's name"},
             {"--out", "DIR", "write frames and frames.csv into DIR (default capture, unless only a video, a stream, a WAV file or a sheet is asked for)",
              [&](const std::string& value) {
                  outAsked = true;
                  return storeFolder(options.outDir)(value);
-             }},
+             },
+             "a folder's name"},
             {"--fps", "N", "virtual frames a second, 1 to 1000 (default 60)",
-             [&](const std::string& value) { return parseNumber(value, options.fps) && options.fps > 0 && options.fps <= 1000; }},
+             [&](const std::string& value) { return parseNumber(value, options.fps) && options.fps > 0 && options.fps <= 1000; },
+             "a whole number from 1 to 1000"},
             {"--seconds", "S", "press Escape at show time S, at most a day: 86400 (default 70)",
              [&](const std::string& value) {
                  return parseNumber(value, options.seconds) && options.seconds >= 0.0f && options.seconds <= maxShowSeconds;
-             }},
+             },
+             "a show time in seconds from 0 to 86400"},
             {"--from", "S", "start at show time S, every part of the show as a run from the start has it (default 0)",
-             [&](const std::string& value) { return parseNumber(value, options.from) && options.from >= 0.0f; }},
+             [&](const std::string& value) { return parseNumber(value, options.from) && options.from >= 0.0f; },
+             "a show time in seconds, 0 or more"},
             {"--volume", "N", "the soundtrack's level, 0 to 100 (default 100)",
-             [&](const std::string& value) { return parseNumber(value, options.volume) && options.volume >= 0 && options.volume <= 100; }},
+             [&](const std::string& value) { return parseNumber(value, options.volume) && options.volume >= 0 && options.volume <= 100; },
+             "a whole number from 0 to 100"},
             {"--reduce-flashing", "", "soften the flashes and every sudden change of the whole frame's brightness",
              storeFlag(options.reduceFlashing)},
             {"--format", "565|555", "the screen format (default 565)",
-             [&](const std::string& value) { return parseScreenFormat(value, options.format); }},
+             [&](const std::string& value) { return parseScreenFormat(value, options.format); }, "565 or 555"},
             {"--at", "T1,T2,...", "write the frames on the screen at these show times: each the last one made at its time or before",
              [&](const std::string& value) {
                  return parseNumberList(value, options.at) &&
                         std::all_of(options.at.begin(), options.at.end(), [](float t) { return t >= 0.0f; });
-             }},
+             },
+             "show times in seconds, 0 or more, separated by commas"},
             {"--every", "K", "write every K-th frame",
-             [&](const std::string& value) { return parseNumber(value, options.every) && options.every > 0; }},
+             [&](const std::string& value) { return parseNumber(value, options.every) && options.every > 0; },
+             "a whole number, 1 or more"},
             {"--png", "", "write chosen frames as PNG (the default)", storeFlag(options.png)},
             {"--raw", "", "write chosen frames as raw 16-bit pixels", storeFlag(options.raw)},
             {"--wav", "FILE", "write the soundtrack as a WAV file", storeText(options.wavPath)},
@@ -129,7 +136,8 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
              [&](const std::string& value) {
                  options.videoPath = value;
                  return isVideoFileName(value);
-             }},
+             },
+             "a file ending in .mkv, .mp4 or .webm"},
             {"--lossless", "", "a lossless video codec for .mp4 and .webm too", storeFlag(options.lossless)},
             {"--y4m", "FILE", "write every frame as a YUV4MPEG2 4:4:4 stream (- for standard output)",
              storeText(options.y4mPath)},
@@ -139,7 +147,7 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
              "them 960x720 or larger, 3 at render scale 1, 2 at 2, 1 from 3 on)",
              [&](const std::string& value) { return parseNumber(value, options.scale) && options.scale > 0 && options.scale <= 16; }},
             {"--force", "", "overwrite the files given to --wav, --video, --sheet and --y4m when they exist",
-             storeFlag(options.force), "-y"},
+             storeFlag(options.force), {}, "-y"},
         },
         nullptr,
     };

@@ -6,41 +6,13 @@
 #include "platform/file_names.h"
 #include "standin/pictures.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 #include <string>
 
 namespace {
-
-// The card's centre square at `size` x `size` pixels: every source pixel an icon pixel
-// covers, weighted by the part it covers.
-Canvas iconOf(const Canvas& card, int size)
-{
-    const int side = std::min(card.width, card.height);
-    const int left = (card.width - side) / 2;
-    const int top = (card.height - side) / 2;
-    const float step = static_cast<float>(side) / size;
-    Canvas icon(size, size, Black);
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            Colour sum {0, 0, 0};
-            float weight = 0.0f;
-            for (int sy = static_cast<int>(y * step); sy < std::ceil((y + 1) * step); ++sy) {
-                const float h = std::min((y + 1) * step, sy + 1.0f) - std::max(y * step, static_cast<float>(sy));
-                for (int sx = static_cast<int>(x * step); sx < std::ceil((x + 1) * step); ++sx) {
-                    const float w = std::min((x + 1) * step, sx + 1.0f) - std::max(x * step, static_cast<float>(sx));
-                    sum = sum + card.at(left + sx, top + sy) * (w * h);
-                    weight += w * h;
-                }
-            }
-            icon.at(x, y) = sum * (1.0f / weight);
-        }
-    }
-    return icon;
-}
 
 void putLittle(std::vector<uint8_t>& bytes, uint32_t value, int count)
 {
@@ -48,9 +20,9 @@ void putLittle(std::vector<uint8_t>& bytes, uint32_t value, int count)
         bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-// A Windows icon file of the card at each size, as device-independent bitmaps (32-bit, rows
+// A Windows icon file of the icon at each size, as device-independent bitmaps (32-bit, rows
 // from the bottom, an all-opaque mask after them), which every Windows reads.
-std::vector<uint8_t> iconFile(const Canvas& card)
+std::vector<uint8_t> iconFile(Fonts& fonts)
 {
     const int sizes[] = {16, 32, 48, 256};
     std::vector<uint8_t> file, images;
@@ -58,7 +30,7 @@ std::vector<uint8_t> iconFile(const Canvas& card)
     putLittle(file, 1, 2);  // an icon
     putLittle(file, std::size(sizes), 2);
     for (int size : sizes) {
-        const std::vector<uint8_t> rgb = iconOf(card, size).toSamples(3);
+        const std::vector<uint8_t> rgb = drawIcon(fonts, size).toSamples(3);
         const uint32_t maskRow = (static_cast<uint32_t>(size) + 31) / 32 * 4;
         std::vector<uint8_t> image;
         putLittle(image, 40, 4);
@@ -106,9 +78,8 @@ int main(int argc, char** argv)
     }
     try {
         Fonts fonts;
-        const Canvas card = drawTestCard(fonts);
         const bool written =
-            ico ? writeFile(argv[1], iconFile(card)) : writePng(argv[1], size, size, iconOf(card, size).toSamples(3));
+            ico ? writeFile(argv[1], iconFile(fonts)) : writePng(argv[1], size, size, drawIcon(fonts, size).toSamples(3));
         if (!written) {
             std::fprintf(stderr, "vesk-icon: cannot write %s\n", argv[1]);
             return 1;

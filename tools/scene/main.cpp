@@ -286,7 +286,8 @@ int main(int argc, char** argv)
             {"--list", "", "print the names of the entries the pack holds (with --pack)",
              storeFlag(list)},
             {"--frames", "F1,F2,...", "also print the scene posed at these animation frames",
-             [&](const std::string& value) { return parseNumberList(value, frames); }},
+             [&](const std::string& value) { return parseNumberList(value, frames); },
+             "numbers separated by commas"},
         },
         storeOneOperand(file),
     };

@@ -9,6 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
@@ -72,11 +77,50 @@ std::string noDisplayAdvice(const std::string& reason)
             named += std::string(named.empty() ? "" : " and ") + variable + "=" + value;
     }
     if (named.empty())
-        return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set; start from a desktop session, or set DISPLAY "
+        return "No display: neither DISPLAY nor WAYLAND_DISPLAY is set; start from a desktop session, or set DISPLAY "
                "(for instance DISPLAY=:0)";
-    return "no display: " + named + " names none that can be opened" + (reason.empty() ? "" : " (" + reason + ")") +
+    return "No display: " + named + " names none that can be opened" + (reason.empty() ? "" : " (" + reason + ")") +
            "; check that its session is running";
 }
+
+// Standard error sent nowhere while it lives. The sound libraries SDL opens (ALSA, sndio,
+// JACK) print lines of their own about an output they cannot open; the show says itself
+// what went wrong and how to go on. Nothing else runs while the output opens.
+class QuietStandardError {
+public:
+    QuietStandardError();
+    ~QuietStandardError();
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    [[maybe_unused]] int saved = -1;  // standard error as it was; -1 when left as it is
+};
+
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+QuietStandardError::QuietStandardError()
+{
+    std::fflush(stderr);
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere >= 0 && (saved = dup(STDERR_FILENO)) >= 0)
+        dup2(nowhere, STDERR_FILENO);
+    if (nowhere >= 0)
+        close(nowhere);
+}
+
+QuietStandardError::~QuietStandardError()
+{
+    std::fflush(stderr);
+    if (saved >= 0) {
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+}
+#else
+// Windows' outputs and the page's print nothing of their own.
+QuietStandardError::QuietStandardError() {}
+QuietStandardError::~QuietStandardError() {}
+#endif
 
 // The page sizes its canvas itself; a resizable window there would follow the browser's.
 #ifdef __EMSCRIPTEN__
@@ -125,7 +169,14 @@ SdlBackend::~SdlBackend()
 
 bool SdlBackend::openScreen(int width, int height)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // The display libraries SDL tries in turn (Wayland's, X's) print their own lines about a
+    // display they cannot reach; the message after says it once.
+    int started = 0;
+    {
+        const QuietStandardError quiet;
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (started != 0) {
         advice = noDisplayAdvice(SDL_GetError());
         return false;
     }
@@ -160,8 +211,6 @@ bool SdlBackend::openScreen(int width, int height)
                               resizable | (options.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS : 0));
     visible = true;
     if (window) {
-        // Below one frame the picture would be cut.
-        SDL_SetWindowMinimumSize(window, width, height);
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
         if (renderer && drawsOnTheProcessor(renderer)) {
             SDL_DestroyRenderer(renderer);
@@ -171,6 +220,16 @@ bool SdlBackend::openScreen(int width, int height)
             // Straight into the window's own pixels, not through OpenGL once more.
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        }
+        // Set once the renderer is made: an OpenGL one makes the window again, without them.
+        // Below one frame the picture would be cut.
+        SDL_SetWindowMinimumSize(window, width, height);
+        if (SDL_Surface* picture = icon.rgb.empty() ? nullptr
+                                                    : SDL_CreateRGBSurfaceWithFormatFrom(icon.rgb.data(), icon.width,
+                                                                                         icon.height, 24, icon.width * 3,
+                                                                                         SDL_PIXELFORMAT_RGB24)) {
+            SDL_SetWindowIcon(window, picture);
+            SDL_FreeSurface(picture);
         }
         SDL_DisplayMode mode {};
         if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window)), &mode) == 0)
@@ -195,12 +254,8 @@ void SdlBackend::closeScreen()
         if (!state.fullScreen)
             keepWindowedSize();
     }
-    if (helpTexture)
-        SDL_DestroyTexture(helpTexture);
-    helpTexture = nullptr;
-    if (statusTexture)
-        SDL_DestroyTexture(statusTexture);
-    statusTexture = nullptr;
+    release(keyList);
+    release(line);
     if (texture)
         SDL_DestroyTexture(texture);
     if (renderer)
@@ -249,9 +304,6 @@ void SdlBackend::present(const FrameView& frame)
     }
     SDL_UnlockTexture(texture);
     presented = frame;
-    if (statusTexture)
-        SDL_DestroyTexture(statusTexture);
-    statusTexture = nullptr;
     drawWindow();
     ++presents;
     framePending = true;
@@ -274,16 +326,24 @@ void SdlBackend::drawWindow()
     target.y = (outputHeight - target.h) / 2;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    // Before the first frame the texture holds nothing yet: the window stays black.
+    // Before the first frame the texture holds nothing yet: the window stays black under the
+    // line, as while a catch-up to a late start says how far it is.
     if (presented.pixels)
         SDL_RenderCopy(renderer, texture, nullptr, &target);
-    if (helpShown && helpTexture) {
-        const SDL_Rect place {(outputWidth - help.width) / 2, (outputHeight - help.height) / 2, help.width, help.height};
-        SDL_RenderCopy(renderer, helpTexture, nullptr, &place);
+    if (keyListShown && prepare(keyList, outputWidth, outputHeight, drawKeyList)) {
+        const SDL_Rect place {(outputWidth - keyList.width) / 2, (outputHeight - keyList.height) / 2, keyList.width,
+                              keyList.height};
+        SDL_RenderCopy(renderer, keyList.texture, nullptr, &place);
     }
-    if (statusTexture) {
-        const SDL_Rect place {(outputWidth - statusWidth) / 2, outputHeight - statusHeight - 16, statusWidth, statusHeight};
-        SDL_RenderCopy(renderer, statusTexture, nullptr, &place);
+    const auto drawnLine = [this](int width, int height) { return drawLine(lineText, width, height); };
+    if (!lineText.empty() && drawLine && prepare(line, outputWidth, outputHeight, drawnLine)) {
+        if (lineSince == 0)
+            lineSince = std::max<Uint32>(SDL_GetTicks(), 1);
+        // Clear of the window's edge by a little, in proportion to the window.
+        const int margin = std::max(4, outputHeight / 80);
+        const SDL_Rect place {std::min(margin, (outputWidth - line.width) / 2), std::min(margin, (outputHeight - line.height) / 2),
+                              line.width, line.height};
+        SDL_RenderCopy(renderer, line.texture, nullptr, &place);
     }
     SDL_RenderPresent(renderer);
 }
@@ -301,39 +361,60 @@ int SdlBackend::largestShownRenderScale() const
     return std::clamp(std::min(outputWidth / frameWidth, outputHeight / frameHeight), 1, maxRenderScale);
 }
 
+bool SdlBackend::prepare(Overlay& overlay, int windowWidth, int windowHeight,
+                         const std::function<Picture(int, int)>& draw)
+{
+    if (overlay.texture && overlay.windowWidth == windowWidth && overlay.windowHeight == windowHeight)
+        return true;
+    release(overlay);
+    if (!draw)
+        return false;
+    const Picture picture = draw(windowWidth, windowHeight);
+    if (picture.rgb.empty())
+        return false;
+    overlay.texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC, picture.width, picture.height);
+    if (!overlay.texture || SDL_UpdateTexture(overlay.texture, nullptr, picture.rgb.data(), picture.width * 3) != 0) {
+        release(overlay);
+        return false;
+    }
+    overlay = {overlay.texture, picture.width, picture.height, windowWidth, windowHeight};
+    return true;
+}
+
+void SdlBackend::release(Overlay& overlay)
+{
+    if (overlay.texture)
+        SDL_DestroyTexture(overlay.texture);
+    overlay = {};
+}
+
 void SdlBackend::toggleHelp()
 {
-    if (!renderer || help.rgb.empty())
+    if (!renderer || !drawKeyList)
         return;
-    if (!helpTexture) {
-        helpTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC, help.width, help.height);
-        if (!helpTexture || SDL_UpdateTexture(helpTexture, nullptr, help.rgb.data(), help.width * 3) != 0)
-            return;
-    }
-    helpShown = !helpShown;
+    keyListShown = !keyListShown;
     // A paused show presents nothing: the window is drawn again here.
     if (presented.pixels)
         drawWindow();
 }
 
-void SdlBackend::showStatus(const std::string& line)
+void SdlBackend::showLine(const std::string& text, DWORD milliseconds)
 {
-    if (!renderer || !drawText)
-        return;
-    const Picture picture = drawText(line);
-    if (picture.rgb.empty())
-        return;
-    if (statusTexture)
-        SDL_DestroyTexture(statusTexture);
-    statusTexture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC, picture.width, picture.height);
-    if (statusTexture && SDL_UpdateTexture(statusTexture, nullptr, picture.rgb.data(), picture.width * 3) != 0) {
-        SDL_DestroyTexture(statusTexture);
-        statusTexture = nullptr;
-    }
-    statusWidth = picture.width;
-    statusHeight = picture.height;
-    drawWindow();
+    lineText = text;
+    lineShownFor = milliseconds;
+    lineSince = 0;
+    release(line);
+    if (renderer)
+        drawWindow();
+}
+
+int SdlBackend::lineTimeLeft() const
+{
+    if (lineText.empty() || lineSince == 0)
+        return -1;
+    const Uint32 shown = SDL_GetTicks() - lineSince;
+    return shown >= lineShownFor ? 0 : static_cast<int>(lineShownFor - shown);
 }
 
 DWORD SdlBackend::tickCount()
@@ -359,11 +440,19 @@ void SdlBackend::pumpEvents(bool wait)
     if (wait)
         emscripten_sleep(50);
 #else
-    if (wait && SDL_WaitEvent(&event))
+    // A line on the screen of a paused show goes when its time is up, not at the next key.
+    const int lineLeft = lineTimeLeft();
+    if (wait && (lineLeft < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, lineLeft)))
         handle(event);
 #endif
     while (SDL_PollEvent(&event))
         handle(event);
+    if (lineTimeLeft() == 0) {
+        lineText.clear();
+        release(line);
+        if (renderer)
+            drawWindow();
+    }
 #ifdef __EMSCRIPTEN__
     if (pageAsksToEnd())
         postWindowMessage(WM_CHAR, 27, 0);
@@ -412,6 +501,10 @@ void SdlBackend::handle(const SDL_Event& event)
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED && presented.pixels)
             drawWindow();
+        // Where no window manager holds the window to its minimum size, it is given it back.
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+            (event.window.data1 < frameWidth || event.window.data2 < frameHeight))
+            SDL_SetWindowSize(window, std::max(event.window.data1, frameWidth), std::max(event.window.data2, frameHeight));
         // A page keeps playing while the focus moves about it, like any video on it.
 #ifndef __EMSCRIPTEN__
         switch (event.window.event) {
@@ -459,10 +552,12 @@ void SdlBackend::showCursor(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SD
 
 void SdlBackend::messageBox(const std::string& caption, const std::string& text)
 {
-    // The show's own words first, then what went wrong beneath them and how to go on.
+    // The show's own words first, then what went wrong and how to go on: beneath them in the
+    // box, and after a one-line text on the same line on standard error.
     const std::string said = advice.empty() ? text : text + "\n" + advice;
+    const std::string line = advice.empty() || text.find('\n') != std::string::npos ? said : text + " " + advice;
     advice.clear();
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), said.c_str());
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), line.c_str());
     // A page shows what the show writes to stderr in a panel of its own: a modal alert for
     // each message would hold the page up for every one of them.
 #ifndef __EMSCRIPTEN__
@@ -530,6 +625,7 @@ AudioOutput* SdlBackend::openAudio(int device, AudioRender render)
     audioRender = std::move(render);
     // A machine without a sound output fails both tries; the message then says how to go on.
     advice = options.noSoundAdvice;
+    const QuietStandardError quiet;
     if (device == -1) {
         // SDL's default driver, which honours SDL_AUDIODRIVER.
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
@@ -541,10 +637,13 @@ AudioOutput* SdlBackend::openAudio(int device, AudioRender render)
         }
         return nullptr;
     }
-    // Every other real driver in turn; the dummy and disk drivers are not outputs.
+    // Every other real driver in turn, or only the one SDL_AUDIODRIVER names, as SDL itself
+    // does; the dummy and disk drivers are not outputs.
+    const char* chosen = SDL_getenv("SDL_AUDIODRIVER");
     for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
         const char* name = SDL_GetAudioDriver(i);
-        if (std::strcmp(name, "dummy") == 0 || std::strcmp(name, "disk") == 0)
+        if (chosen && *chosen ? SDL_strcasecmp(name, chosen) != 0
+                              : std::strcmp(name, "dummy") == 0 || std::strcmp(name, "disk") == 0)
             continue;
         if (SDL_AudioInit(name) == 0) {
             if (startAudioDevice()) {

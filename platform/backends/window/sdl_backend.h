@@ -59,21 +59,24 @@ public:
     void closeAudio() override;
 
     void toggleHelp() override;
-    void showStatus(const std::string& line) override;
+    void showLine(const std::string& text, DWORD milliseconds = lineMilliseconds) override;
     int largestShownRenderScale() const override;
 
     // F12: handed the frame last presented, exactly as the show made it.
     std::function<void(const FrameView&)> onScreenshot;
     // The window's last size and mode, kept after it is closed.
     WindowState windowState() const { return state; }
-    // What F1 shows over the frame: 8-bit R, G, B rows, drawn at the window's own pixels.
+    // What goes over the frame, drawn at the window's own pixels: 8-bit R, G, B rows.
     struct Picture {
         std::vector<uint8_t> rgb;
         int width = 0, height = 0;
     };
-    Picture help;
-    // A line of text as showStatus lays it over the frame; an empty picture when it cannot be drawn.
-    std::function<Picture(const std::string& text)> drawText;
+    // Made by the door, which has the fonts, for a window of the size given, again whenever
+    // that size changes: the list of keys F1 shows, centred, and the line, at the top left.
+    std::function<Picture(int width, int height)> drawKeyList;
+    std::function<Picture(const std::string& text, int width, int height)> drawLine;
+    // The window's icon; none when empty.
+    Picture icon;
 
 private:
     // Stands in for the sound output when the show plays silently: nothing ever renders.
@@ -85,6 +88,17 @@ private:
     void lock() override;
     void unlock() override;
     void handle(const SDL_Event& event);
+    // A picture over the frame as a texture, made again when the window's size changes.
+    struct Overlay {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+        int windowWidth = 0, windowHeight = 0;  // what it was made for
+    };
+    // `overlay` made for the window's size from `draw`; false when there is nothing to show.
+    bool prepare(Overlay& overlay, int windowWidth, int windowHeight, const std::function<Picture(int, int)>& draw);
+    void release(Overlay& overlay);
+    // Milliseconds until the line's time is up: 0 when it is, -1 without a line on the screen.
+    int lineTimeLeft() const;
     // The window drawn again from the texture: the frame scaled, the help over it.
     void drawWindow();
     void setFullScreen(bool full);
@@ -100,10 +114,12 @@ private:
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    SDL_Texture* helpTexture = nullptr;
-    bool helpShown = false;
-    SDL_Texture* statusTexture = nullptr;  // shown until the next present
-    int statusWidth = 0, statusHeight = 0;
+    Overlay keyList;
+    bool keyListShown = false;
+    Overlay line;
+    std::string lineText;  // empty: no line
+    DWORD lineShownFor = 0;
+    Uint32 lineSince = 0;  // when first drawn; 0 before
     int frameWidth = 0;  // the display's, which the window never goes below
     int frameHeight = 0;
     int textureWidth = 0;  // the frame's, times the render scale

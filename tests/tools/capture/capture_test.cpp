@@ -223,7 +223,8 @@ TEST_F(Capture, RejectsBadOptions)
                                 "--volume 101"}) {
         std::string log;
         EXPECT_EQ(runCommand(capture + " " + options, &log), 2) << options;
-        EXPECT_NE(log.find("Usage: vesk-capture"), std::string::npos) << options;
+        // The problem in one line, then where to read more.
+        EXPECT_EQ(log.substr(log.find('\n') + 1), "Try 'vesk-capture --help' for more information.\n") << options << "\n" << log;
     }
 }
 

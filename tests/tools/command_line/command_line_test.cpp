@@ -1,5 +1,5 @@
 // The four programs' command lines and exit statuses: --help and --version on standard
-// output with 0, a bad command line on standard error with the usage and 2, a failure with
+// output with 0, a bad command line on standard error in one line and 2, a failure with
 // its message and 1.
 #include "assets/datapack.h"
 #include "tests/support/processes.h"
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -95,7 +96,7 @@ TEST_F(CommandLine, StandardOutputThatCannotBeWrittenEndsWithStatusOne)
     }
 }
 
-TEST_F(CommandLine, ABadCommandLineGivesTheUsageOnStandardErrorWithStatusTwo)
+TEST_F(CommandLine, ABadCommandLineGivesOneLineOnStandardErrorAndWhereToLookWithStatusTwo)
 {
     struct Case {
         const char* program;
@@ -106,50 +107,53 @@ TEST_F(CommandLine, ABadCommandLineGivesTheUsageOnStandardErrorWithStatusTwo)
         {"veskviewer", "--bogus", "unknown option --bogus"},
         {"veskviewer", "--data", "missing value for --data"},
         {"veskviewer", "--scale", "missing value for --scale"},
-        {"veskviewer", "--scale 0", "bad value for --scale: 0"},
-        {"veskviewer", "--scale 9", "bad value for --scale: 9"},
-        {"veskviewer", "--scale 2x", "bad value for --scale: 2x"},
-        {"veskviewer", "--format 888", "bad value for --format: 888"},
+        {"veskviewer", "--scale 0", "--scale takes a whole number from 1 to 8"},
+        {"veskviewer", "--scale 9", "--scale takes a whole number from 1 to 8"},
+        {"veskviewer", "--scale 2x", "--scale takes a whole number from 1 to 8"},
+        {"veskviewer", "--format 888", "--format takes 565 or 555"},
+        {"veskviewer", "--volume 101", "--volume takes a whole number from 0 to 100"},
         {"veskviewer", "--window extra", "unexpected argument extra"},
-        {"veskviewer", "--data ''", "bad value for --data: \n"},
+        {"veskviewer", "--data ''", "--data takes a folder's name\n"},
         // Show times up to a day, as vesk-capture's --seconds, before any frame is worked out.
-        {"veskviewer", "--start 86400.01", "bad value for --start: 86400.01"},
-        {"veskviewer", "--start 5e6", "bad value for --start: 5e6"},
-        {"veskviewer", "--start 1e30", "bad value for --start: 1e30"},
-        {"veskviewer", "--start nan", "bad value for --start: nan"},
-        {"veskviewer", "--start inf", "bad value for --start: inf"},
-        {"veskviewer", "--start -1", "bad value for --start: -1"},
+        {"veskviewer", "--start 86400.01", "--start takes a show time in seconds from 0 to 86400"},
+        {"veskviewer", "--start 5e6", "--start takes a show time in seconds from 0 to 86400"},
+        {"veskviewer", "--start 1e30", "--start takes a show time in seconds from 0 to 86400"},
+        {"veskviewer", "--start nan", "--start takes a show time in seconds from 0 to 86400"},
+        {"veskviewer", "--start inf", "--start takes a show time in seconds from 0 to 86400"},
+        {"veskviewer", "--start -1", "--start takes a show time in seconds from 0 to 86400"},
         {"vesk-capture", "--bogus 1", "unknown option --bogus"},
         {"vesk-capture", "--every", "missing value for --every"},
-        {"vesk-capture", "--fps 0", "bad value for --fps: 0"},
-        {"vesk-capture", "--format 888", "bad value for --format: 888"},
-        {"vesk-capture", "--at 1,x", "bad value for --at: 1,x"},
+        {"vesk-capture", "--fps 0", "--fps takes a whole number from 1 to 1000"},
+        {"vesk-capture", "--format 888", "--format takes 565 or 555"},
+        {"vesk-capture", "--video out.avi", "--video takes a file ending in .mkv, .mp4 or .webm"},
+        {"vesk-capture", "--scale 17", "--scale takes a whole number from 1 to 16"},
+        {"vesk-capture", "--at 1,x", "--at takes show times in seconds, 0 or more, separated by commas"},
         {"vesk-capture", "capture", "unexpected argument capture"},
-        {"vesk-capture", "--at nan,1", "bad value for --at: nan,1"},
-        {"vesk-capture", "--at 1,inf", "bad value for --at: 1,inf"},
-        {"vesk-capture", "--at 1,", "bad value for --at: 1,"},
-        {"vesk-capture", "--at -1", "bad value for --at: -1"},
+        {"vesk-capture", "--at nan,1", "--at takes show times in seconds, 0 or more, separated by commas"},
+        {"vesk-capture", "--at 1,inf", "--at takes show times in seconds, 0 or more, separated by commas"},
+        {"vesk-capture", "--at 1,", "--at takes show times in seconds, 0 or more, separated by commas"},
+        {"vesk-capture", "--at -1", "--at takes show times in seconds, 0 or more, separated by commas"},
         {"vesk-capture", "--at 500 --seconds 2", "--at 500 lies beyond the end of the run at 2 s"},
         {"vesk-capture", "--at 1,70.5", "--at 70.5 lies beyond the end of the run at 70 s"},
-        {"vesk-capture", "--seconds inf", "bad value for --seconds: inf"},
-        {"vesk-capture", "--seconds nan", "bad value for --seconds: nan"},
-        {"vesk-capture", "--seconds 1e38", "bad value for --seconds: 1e38"},
-        {"vesk-capture", "--seconds 86401", "bad value for --seconds: 86401"},
-        {"vesk-capture", "--out ''", "bad value for --out: \n"},
-        {"vesk-capture", "--data ''", "bad value for --data: \n"},
+        {"vesk-capture", "--seconds inf", "--seconds takes a show time in seconds from 0 to 86400"},
+        {"vesk-capture", "--seconds nan", "--seconds takes a show time in seconds from 0 to 86400"},
+        {"vesk-capture", "--seconds 1e38", "--seconds takes a show time in seconds from 0 to 86400"},
+        {"vesk-capture", "--seconds 86401", "--seconds takes a show time in seconds from 0 to 86400"},
+        {"vesk-capture", "--out ''", "--out takes a folder's name\n"},
+        {"vesk-capture", "--data ''", "--data takes a folder's name\n"},
         {"vesk-capture", "--from 69.99 --seconds 70", "--from 69.99 leaves no frame before the end of the run at 70 s"},
         {"vesk-capture", "--from 1e30", "--from 1e+30 leaves no frame before the end of the run at 70 s"},
         {"vesk-capture", "--from 5 --seconds 6 --at 5.5,4.99", "--at 4.99 lies before the start of the run at 5 s"},
         {"vesk-scene", "--bogus", "unknown option --bogus"},
         {"vesk-scene", "--frames", "missing value for --frames"},
-        {"vesk-scene", "a.3ds --frames 1,x", "bad value for --frames: 1,x"},
+        {"vesk-scene", "a.3ds --frames 1,x", "--frames takes numbers separated by commas"},
         // The same number rules as vesk-capture's times.
-        {"vesk-scene", "a.3ds --frames nan", "bad value for --frames: nan"},
-        {"vesk-scene", "a.3ds --frames inf", "bad value for --frames: inf"},
-        {"vesk-scene", "a.3ds --frames 1e300", "bad value for --frames: 1e300"},
-        {"vesk-scene", "a.3ds --frames ' 5'", "bad value for --frames:  5"},
-        {"vesk-scene", "a.3ds --frames 0x10", "bad value for --frames: 0x10"},
-        {"vesk-scene", "a.3ds --frames 1,", "bad value for --frames: 1,"},
+        {"vesk-scene", "a.3ds --frames nan", "--frames takes numbers separated by commas"},
+        {"vesk-scene", "a.3ds --frames inf", "--frames takes numbers separated by commas"},
+        {"vesk-scene", "a.3ds --frames 1e300", "--frames takes numbers separated by commas"},
+        {"vesk-scene", "a.3ds --frames ' 5'", "--frames takes numbers separated by commas"},
+        {"vesk-scene", "a.3ds --frames 0x10", "--frames takes numbers separated by commas"},
+        {"vesk-scene", "a.3ds --frames 1,", "--frames takes numbers separated by commas"},
         {"vesk-scene", "a.3ds b.3ds", "unexpected argument b.3ds"},
         {"vesk-scene", "", "give either FILE.3ds"},
         {"vesk-scene", "--pack datas.pac", "give either FILE.3ds"},
@@ -162,9 +166,12 @@ TEST_F(CommandLine, ABadCommandLineGivesTheUsageOnStandardErrorWithStatusTwo)
     for (const Case& c : cases) {
         const Outcome outcome = run(c.program, c.arguments);
         EXPECT_EQ(outcome.status, 2) << c.program << " " << c.arguments;
-        EXPECT_EQ(outcome.err.rfind(std::string(c.program) + ": " + c.problem, 0), 0u)
-            << c.program << " " << c.arguments << ": " << outcome.err;
-        EXPECT_NE(outcome.err.find("Usage: " + std::string(c.program)), std::string::npos) << c.program << " " << c.arguments;
+        // The problem's line, whole where the case gives it whole, then where to read more.
+        const std::string tryHelp = "Try '" + std::string(c.program) + " --help' for more information.\n";
+        const std::string problem = std::string(c.program) + ": " + c.problem;
+        EXPECT_EQ(outcome.err.rfind(problem, 0), 0u) << c.program << " " << c.arguments << ": " << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 2) << c.program << " " << c.arguments << ": " << outcome.err;
+        EXPECT_EQ(outcome.err.substr(outcome.err.find('\n') + 1), tryHelp) << c.program << " " << c.arguments;
         EXPECT_EQ(outcome.out, "") << c.program << " " << c.arguments;
     }
 }
@@ -221,7 +228,7 @@ TEST_F(CommandLine, AShowThatCannotStartEndsWithStatusOneAfterItsMessage)
          },
          "vesk-capture", "--data data --seconds 1", "Error: beurk"},
         {"no display", [] { writeShowData("data"); }, "veskviewer", "--data data",
-         "Error: Displaying window impossible.\nno display: neither DISPLAY nor WAYLAND_DISPLAY is set; start from a "
+         "Error: Displaying window impossible. No display: neither DISPLAY nor WAYLAND_DISPLAY is set; start from a "
          "desktop session, or set DISPLAY (for instance DISPLAY=:0)"},
     };
     for (const Case& c : cases) {
@@ -231,6 +238,33 @@ TEST_F(CommandLine, AShowThatCannotStartEndsWithStatusOneAfterItsMessage)
         const Outcome outcome = run(c.program, c.arguments);
         EXPECT_EQ(outcome.status, 1) << c.name << "\n" << outcome.err;
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.name << "\n" << outcome.err;
+    }
+}
+
+// Without a display the viewer says so in one line, naming the variables that choose one;
+// the display libraries SDL tries (Wayland's complains of XDG_RUNTIME_DIR) say nothing.
+TEST_F(CommandLine, WithoutADisplayTheViewerSaysSoInOneLine)
+{
+    writeShowData("data");
+    struct Case {
+        const char* environment;
+        const char* line;  // how the one line begins
+    };
+    const Case cases[] = {
+        {"-u WAYLAND_DISPLAY",
+         "Error: Displaying window impossible. No display: neither DISPLAY nor WAYLAND_DISPLAY is set; start from a "
+         "desktop session, or set DISPLAY (for instance DISPLAY=:0)\n"},
+        {"DISPLAY=:9999 WAYLAND_DISPLAY=wayland-none",
+         "Error: Displaying window impossible. No display: DISPLAY=:9999 and WAYLAND_DISPLAY=wayland-none names none "
+         "that can be opened"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome =
+            run("veskviewer", "--data data", std::string("-u XDG_RUNTIME_DIR ") + c.environment + " XDG_CONFIG_HOME=config");
+        EXPECT_EQ(outcome.status, 1) << c.environment;
+        EXPECT_EQ(outcome.err.rfind(c.line, 0), 0u) << c.environment << "\n" << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << c.environment << "\n" << outcome.err;
+        EXPECT_EQ(outcome.out, "");
     }
 }
 
@@ -289,15 +323,15 @@ TEST_F(CommandLine, EveryProgramTakesTheGnuOptionForms)
         {"vesk-capture", "-h", 0, "Usage: vesk-capture ", ""},
         {"vesk-scene", "-h", 0, "Usage: vesk-scene ", ""},
         {"vesk-makedata", "-h", 0, "Usage: vesk-makedata ", ""},
-        {"veskviewer", "--scale=9", 2, "", "veskviewer: bad value for --scale: 9\n"},
+        {"veskviewer", "--scale=9", 2, "", "veskviewer: --scale takes a whole number from 1 to 8\n"},
         {"veskviewer", "--window=yes", 2, "", "veskviewer: --window takes no value\n"},
         {"veskviewer", "--data=missing", 1, "", "veskviewer: no such folder: missing\n"},
         {"veskviewer", "-- --window", 2, "", "veskviewer: unexpected argument --window\n"},
         {"veskviewer", "--window --full-screen", 2, "", "veskviewer: --window and --full-screen exclude each other\n"},
-        {"vesk-capture", "--every=0", 2, "", "vesk-capture: bad value for --every: 0\n"},
+        {"vesk-capture", "--every=0", 2, "", "vesk-capture: --every takes a whole number, 1 or more\n"},
         {"vesk-capture", "--data=data --seconds=0.1 --out=joined", 0, "", "vesk-capture: 6 frames"},
         {"vesk-capture", "--data data -- --seconds", 2, "", "vesk-capture: unexpected argument --seconds\n"},
-        {"vesk-scene", "--frames=1,x a.3ds", 2, "", "vesk-scene: bad value for --frames: 1,x\n"},
+        {"vesk-scene", "--frames=1,x a.3ds", 2, "", "vesk-scene: --frames takes numbers separated by commas\n"},
         {"vesk-scene", "--pack=data/datas.pac --list", 0, std::string(PackDirectory[0].name) + "\n", ""},
         {"vesk-scene", "-- --list", 1, "", "vesk-scene: cannot open --list\n"},
         {"vesk-makedata", "--title=Other -- -dashed", 0, "", ""},
