@@ -124,6 +124,7 @@ int main(int argc, char** argv)
     platform::WindowOptions options;
     std::string dataFolder;
     bool windowAsked = false, fullScreenAsked = false, scaleAsked = false, volumeAsked = false;
+    int renderScaleAsked = 0;
     const CommandLine line {
         "veskviewer",
         "",
@@ -131,7 +132,7 @@ int main(int argc, char** argv)
         "Space pauses, Left and Right go 5 s back and on, Page Up and Page Down to the previous and next segment, Home "
         "to the start, . a frame on while paused, M mutes, + and - change the volume, R steps the render scale up (back to 1 "
         "after the largest the window shows whole), F1 or H lists the keys. The "
-        "window's last size and mode and the volume are remembered in $XDG_CONFIG_HOME/veskviewer/veskviewer.conf "
+        "window's last size and mode, the volume and the render scale are remembered in $XDG_CONFIG_HOME/veskviewer/veskviewer.conf "
         "(~/.config/veskviewer/veskviewer.conf); the options here win over it.",
         {
             {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR",
@@ -160,7 +161,7 @@ int main(int argc, char** argv)
              }},
             {"--reduce-flashing", "", "soften the flashes and every sudden change of the whole frame's brightness",
              storeFlag(gShowSettings.reduceFlashing)},
-            renderScaleOption(gShowSettings.renderScale, ""),
+            renderScaleOption(renderScaleAsked, ", or the last one"),
             {"--no-sound", "", "play silently, without opening a sound output",
              [&](const std::string&) {
                  options.sound = false;
@@ -193,6 +194,7 @@ int main(int argc, char** argv)
     if (!volumeAsked)
         gShowSettings.volume = remembered.volume.value_or(gShowSettings.volume);
     gShowSettings.muted = remembered.muted.value_or(false);
+    gShowSettings.renderScale = renderScaleAsked > 0 ? renderScaleAsked : remembered.renderScale.value_or(1);
     options.noSoundAdvice = "start with --no-sound to watch without sound";
     std::error_code problem;
     const fs::path startFolder = fs::current_path(problem);
@@ -216,6 +218,7 @@ int main(int argc, char** argv)
     kept.fullScreen = window.fullScreen;
     kept.volume = gShowSettings.volume;
     kept.muted = gShowSettings.muted;
+    kept.renderScale = gShowSettings.renderScale;
     if (settingsPath && !writeViewerSettings(settingsFile, kept))
         return 1;
     return status;

@@ -90,6 +90,7 @@ const std::vector<SettingKey>& keys()
         yesNoKey("full-screen", &ViewerSettings::fullScreen),
         numberKey("volume", &ViewerSettings::volume, 0, 100),
         yesNoKey("muted", &ViewerSettings::muted),
+        numberKey("render-scale", &ViewerSettings::renderScale, 1, platform::maxRenderScale),
     };
     return table;
 }

@@ -6,6 +6,7 @@
 //   full-screen = yes       full screen (yes) or in a window (no)
 //   volume = 100            the soundtrack's level, 0 to 100
 //   muted = no              the sound off (yes) or on (no)
+//   render-scale = 1        the frame drawn at N times 320x240, 1 to 8, as R and --render-scale set it
 //
 // The file is the user's: when the show ends only the lines of keys whose values changed are
 // rewritten, and every other line (comments, keys of other versions, lines not understood)
@@ -23,6 +24,7 @@ struct ViewerSettings {
     std::optional<bool> fullScreen;
     std::optional<int> volume;
     std::optional<bool> muted;
+    std::optional<int> renderScale;
 
     bool operator==(const ViewerSettings&) const = default;
 };

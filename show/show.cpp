@@ -204,6 +204,10 @@ void setRenderScale(int scale)
     if (!gDisplay || !gDisplay->directDraw)
         return;
     gDisplay->setRenderScale(gShowSettings.renderScale);
+    // Said where the viewer says where F12 put the frame.
+    const int n = gDisplay->renderScale;
+    std::printf("render scale %dx (%dx%d)\n", n, 320 * n, 240 * n);
+    std::fflush(stdout);
     if (showRunning() && running.paused)
         setShowTime(running.shownMs);
 }
