@@ -130,9 +130,9 @@ int main(int argc, char** argv)
         "",
         "Plays the show. Escape ends it, Alt+Enter switches between full screen and a window, F12 saves the frame as PNG; "
         "Space pauses, Left and Right go 5 s back and on, Page Up and Page Down to the previous and next segment, Home "
-        "to the start, . a frame on while paused, M mutes, + and - change the volume, R steps the render scale up (back to 1 "
-        "after the largest the window shows whole), F1 or H lists the keys. The "
-        "window's last size and mode, the volume and the render scale are remembered in $XDG_CONFIG_HOME/veskviewer/veskviewer.conf "
+        "to the start, . a frame on while paused, M mutes, + and - change the volume, R steps the render scale up "
+        "(back to 1 after the largest the window shows whole), F1 or H lists the keys. The window's last size and "
+        "mode, the volume and the render scale are remembered in $XDG_CONFIG_HOME/veskviewer/veskviewer.conf "
         "(~/.config/veskviewer/veskviewer.conf); the options here win over it.",
         {
             {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR",
