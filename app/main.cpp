@@ -104,6 +104,7 @@ int main(int argc, char** argv)
     std::string dataFolder;
     bool windowAsked = false, fullScreenAsked = false, scaleAsked = false, volumeAsked = false;
     std::optional<bool> reduceFlashingAsked, soundAsked;
+    int renderScaleAsked = 0;
     const CommandLine line {
         "veskviewer",
         "",
@@ -147,7 +148,7 @@ int main(int argc, char** argv)
              storeChoice(reduceFlashingAsked, true)},
             {"--no-reduce-flashing", "", "show the flashes as they are, whatever was remembered",
              storeChoice(reduceFlashingAsked, false)},
-            renderScaleOption(gShowSettings.renderScale, ""),
+            renderScaleOption(renderScaleAsked, ", or the last one"),
             {"--no-sound", "", "play silently, without opening a sound output", storeChoice(soundAsked, false)},
             {"--sound", "", "play with sound, whatever the settings file says", storeChoice(soundAsked, true)},
         },
@@ -185,6 +186,7 @@ int main(int argc, char** argv)
     options.noSoundAdvice = settingsPath ? "start with --no-sound, or set `sound = no` in " + platform::nameOf(*settingsPath) +
                                                ", to watch without sound"
                                          : "start with --no-sound to watch without sound";
+    gShowSettings.renderScale = renderScaleAsked > 0 ? renderScaleAsked : remembered.renderScale.value_or(1);
     std::error_code problem;
     const fs::path startFolder = fs::current_path(problem);
     fs::current_path(platform::pathOf(folder), problem);
@@ -221,6 +223,7 @@ int main(int argc, char** argv)
     kept.volume = gShowSettings.volume;
     kept.muted = gShowSettings.muted;
     kept.reduceFlashing = gShowSettings.reduceFlashing;
+    kept.renderScale = gShowSettings.renderScale;
     if (settingsPath && !writeViewerSettings(settingsFile, kept))
         return 1;
     return status;

@@ -142,6 +142,7 @@ std::vector<KeyRow>& viewerKeys()
         {"M", "sound off, on"},
         {"+, -", "louder, quieter"},
         {"F", "reduced flashing on, off"},
+        {"R", "render scale up, 1 after the largest"},
         {"Alt+Enter", "full screen, window"},
         {"F12", "save the frame"},
         {"F1, H", "these keys"},

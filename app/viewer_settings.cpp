@@ -93,6 +93,7 @@ const std::vector<SettingKey>& keys()
         yesNoKey("muted", &ViewerSettings::muted),
         yesNoKey("reduce-flashing", &ViewerSettings::reduceFlashing),
         yesNoKey("sound", &ViewerSettings::sound),
+        numberKey("render-scale", &ViewerSettings::renderScale, 1, platform::maxRenderScale),
     };
     return table;
 }

@@ -8,6 +8,7 @@
 //   muted = no              the sound off (yes) or on (no)
 //   reduce-flashing = no    the flashes softened (yes), as F and --reduce-flashing do
 //   sound = yes             no (set by hand): play silently, as --no-sound does
+//   render-scale = 1        the frame drawn at N times 320x240, 1 to 8, as R and --render-scale set it
 //
 // The file is the user's: when the show ends only the lines of keys whose values changed are
 // rewritten, and every other line (comments, keys of other versions, lines not understood)
@@ -27,6 +28,7 @@ struct ViewerSettings {
     std::optional<bool> muted;
     std::optional<bool> reduceFlashing;
     std::optional<bool> sound;
+    std::optional<int> renderScale;
 
     bool operator==(const ViewerSettings&) const = default;
 };

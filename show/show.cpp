@@ -207,6 +207,9 @@ void setRenderScale(int scale)
     if (!gDisplay || !gDisplay->directDraw)
         return;
     gDisplay->setRenderScale(gShowSettings.renderScale);
+    const int n = gDisplay->renderScale;
+    platform::backend().showLine("Render scale " + std::to_string(n) + "x: " + std::to_string(320 * n) + "x" +
+                                 std::to_string(240 * n));
     if (showRunning() && running.paused)
         setShowTime(running.shownMs);
 }

@@ -160,6 +160,20 @@ TEST(ViewerSettings, EachKindOfFileIsReadWithoutWaitingAndOnlyTheChangedKeysAreW
         {"a byte-order mark, CR LF ends, no end on the last line",
          [] { writeText("veskviewer.conf", "\xEF\xBB\xBFvolume=30\r\n# c\r\nmuted = no"); }, "", settings(30, false),
          settings(30, true), textIs("veskviewer.conf", "\xEF\xBB\xBFvolume=30\r\n# c\r\nmuted = yes")},
+        {"the render scale: 1 to 8, a larger one not used",
+         [] { writeText("veskviewer.conf", "render-scale = 3\nrender-scale = 9\n"); },
+         "veskviewer: " + conf + ", line 2: bad value for render-scale; that line is not used\n",
+         [] {
+             ViewerSettings s;
+             s.renderScale = 3;
+             return s;
+         }(),
+         [] {
+             ViewerSettings s;
+             s.renderScale = 4;
+             return s;
+         }(),
+         textIs("veskviewer.conf", "render-scale = 3\nrender-scale = 4\n")},
         {"a line too long, kept",
          [] { writeText("veskviewer.conf", "volume = 30\n# " + std::string(600, 'x') + "\n"); },
          "veskviewer: " + conf + ", line 2: longer than 512 bytes; that line is not used\n",

@@ -654,7 +654,7 @@ TEST_F(WindowOnTestCard, AResizedWindowScalesTheFrameByTheLargestWholeFactorAndI
     escapeEndsTheShow();
     EXPECT_EQ(readFile("config/veskviewer/veskviewer.conf"),
               "# What veskviewer remembers when the show ends. See veskviewer(1).\n"
-              "window-size = 800x700\nfull-screen = no\nvolume = 100\nmuted = no\nreduce-flashing = no\n");
+              "window-size = 800x700\nfull-screen = no\nvolume = 100\nmuted = no\nreduce-flashing = no\nrender-scale = 1\n");
 
     // Started again without options: the window as it was left, which the file, unchanged,
     // then records again. Options win over the file, and a show ended by a signal keeps its

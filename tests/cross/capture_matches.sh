@@ -34,7 +34,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/capture_matches.XXXXXX")
 trap 'status=$?; if [ $status -eq 0 ]; then rm -rf "$work"; else echo "capture_matches: outputs kept in $work" >&2; fi' EXIT
 
 # Frames in every segment: the test card held and fading, the picture under the dirt, the
-# slides with the sprite and later the dirt overlay, the 3D scene with credits and flashes.
+# slides with the sprite and later the dirt overlay, the 3D scene with credits and flashes;
+# some of them again at render scale 2.
 times=5,9.5,12.5,17,25,30,36,41,45,49.5,53,58,63,68
 # Every frame of 42-62 s, where the scene's poses, camera and lights are computed afresh each
 # frame: kept as one checksum a frame (frames.sha256), not 1,200 files.
@@ -48,6 +49,7 @@ runs=(
   "png stand-in --seconds 36 --at 0.5,20,35 --png --sheet sheet.png"
   "segment4-565 stand-in --format 565 $segment4"
   "segment4-555 stand-in --format 555 $segment4"
+  "x2 stand-in --render-scale 2 --seconds 54 --at 9.5,12.5,25,36,45,53 --raw"
 )
 # The scenes of tests/data/3ds, each in a copy of the data as the pack's scene entry: its row
 # of the pack's built-in directory starts at byte 1397178 with the entry's size, and holds
