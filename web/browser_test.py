@@ -386,10 +386,15 @@ def set_range(browser, selector, value):
                      " r.dispatchEvent(new Event('input')); return true; })()" % (selector, value))
 
 
+def select_option(browser, selector, value):
+    browser.evaluate("(() => { const s = document.querySelector(%r); s.value = %r;"
+                     " s.dispatchEvent(new Event('change')); return true; })()" % (selector, value))
+
+
 def control_bar(checks, browser, title):
     """The control bar on a running show: pause holds the frames and the show time, the seek
-    bar takes the show to Segment 4, the volume reaches the show, and volume and reduced
-    flashing are still chosen after a reload."""
+    bar takes the show to Segment 4, the volume and the render scale reach the show, and
+    volume, reduced flashing and the render scale are still chosen after a reload."""
     for kind in ("mousePressed", "mouseReleased"):
         browser.call("Input.dispatchMouseEvent", type=kind, x=title[0], y=title[1], button="left", clickCount=1)
     checks.expect(browser.wait_for("veskViewer.state === 'playing' && veskViewer.page.frames >= 30"),
@@ -408,6 +413,11 @@ def control_bar(checks, browser, title):
                   "the play button plays on from there")
     set_range(browser, "#volume", 30)
     checks.expect(browser.wait_for("veskViewer.module._pageVolume() === 30"), "the volume reaches the show")
+    select_option(browser, "#render-scale", "2")
+    checks.expect(browser.wait_for("veskViewer.module._pageRenderScale() === 2"
+                                   " && document.getElementById('canvas').width === 640"),
+                  "the render scale reaches the show, whose canvas takes the 640x480 frame",
+                  browser.evaluate("document.getElementById('canvas').width"))
     click_element(browser, "#reduce-flashing")
     browser.call("Page.reload")
     loaded = False
@@ -418,8 +428,10 @@ def control_bar(checks, browser, title):
         except RuntimeError:  # asked while the old page was still going away
             time.sleep(0.1)
     checks.expect(loaded, "the page loads again")
-    kept = browser.evaluate("[document.querySelector('#volume').value, document.querySelector('#reduce-flashing').checked]")
-    checks.expect(kept == ["30", True], "volume and reduced flashing are kept across a reload", kept)
+    kept = browser.evaluate("[document.querySelector('#volume').value, document.querySelector('#reduce-flashing').checked,"
+                            " document.querySelector('#render-scale').value]")
+    checks.expect(kept == ["30", True, "2"], "volume, reduced flashing and the render scale are kept across a reload",
+                  kept)
 
 
 def main():

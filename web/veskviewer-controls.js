@@ -1,7 +1,8 @@
 // The control bar under the canvas: play and pause, a seek bar with the four segments marked,
-// the show time, volume and mute, full screen and reduced flashing. It drives the running
-// instance through its page functions; the show's own keys work as on the desktop. Volume,
-// mute and reduced flashing are kept in the browser's storage for the next visit.
+// the show time, volume and mute, full screen, reduced flashing and the render scale (the 3D
+// and every frame drawn at 1 to 4 times 320x240). It drives the running instance through its
+// page functions; the show's own keys work as on the desktop. Volume, mute, reduced flashing
+// and the render scale are kept in the browser's storage for the next visit.
 "use strict";
 
 const controls = (() => {
@@ -12,10 +13,12 @@ const controls = (() => {
   const volume = document.getElementById("volume");
   const mute = document.getElementById("mute");
   const reduce = document.getElementById("reduce-flashing");
+  const renderScale = document.getElementById("render-scale");
   const stored = {
     get volume() { const v = Number(localStorage.getItem("veskviewer.volume")); return localStorage.getItem("veskviewer.volume") === null || !(v >= 0 && v <= 100) ? 100 : v; },
     get muted() { return localStorage.getItem("veskviewer.muted") === "true"; },
     get reduceFlashing() { return localStorage.getItem("veskviewer.reduceFlashing") === "true"; },
+    get renderScale() { const n = Number(localStorage.getItem("veskviewer.renderScale")); return Number.isInteger(n) && n >= 1 && n <= 4 ? n : 1; },
     save(name, value) { localStorage.setItem("veskviewer." + name, String(value)); },
   };
   const running = () => (veskViewer.state === "playing" ? veskViewer.module : null);
@@ -49,6 +52,11 @@ const controls = (() => {
     if (running())
       running()._pageSetReducedFlashing(reduce.checked ? 1 : 0);
   });
+  renderScale.addEventListener("change", () => {
+    stored.save("renderScale", renderScale.value);
+    if (running())
+      running()._pageSetRenderScale(Number(renderScale.value));
+  });
   // Keys meant for a focused control stay with it, out of the show's reach.
   bar.addEventListener("keydown", (event) => {
     if (event.target !== document.body && [" ", "Enter", "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "PageUp", "PageDown"].includes(event.key))
@@ -70,6 +78,11 @@ const controls = (() => {
         stored.save("volume", level);
         stored.save("muted", muted);
       }
+      const scale = String(module._pageRenderScale());
+      if (scale !== renderScale.value) {
+        renderScale.value = scale;
+        stored.save("renderScale", scale);
+      }
     }
     bar.classList.toggle("idle", !module);
     requestAnimationFrame(follow);
@@ -77,6 +90,7 @@ const controls = (() => {
 
   showVolume(stored.volume, stored.muted);
   reduce.checked = stored.reduceFlashing;
+  renderScale.value = String(stored.renderScale);
   requestAnimationFrame(follow);
   return {
     // The show's arguments for the visitor's last choices.
@@ -86,6 +100,7 @@ const controls = (() => {
         chosen.push("--muted");
       if (reduce.checked)
         chosen.push("--reduce-flashing");
+      chosen.push("--render-scale=" + renderScale.value);
       return chosen;
     },
   };
