@@ -18,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -91,6 +92,30 @@ platform::SdlBackend::Picture helpPicture()
     return picture;
 }
 
+// A line of text as the window lays it over the frame: white on dark grey. The font is read
+// once, at the first line; empty when it cannot be.
+platform::SdlBackend::Picture textPicture(const std::string& text)
+{
+    static std::unique_ptr<Font> font;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        try {
+            font = std::make_unique<Font>("DejaVuSans.ttf");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "veskviewer: no text over the frame: %s\n", e.what());
+        }
+    }
+    if (!font)
+        return {};
+    constexpr int margin = 10, height = 36;
+    const TextStyle style {.size = 16, .colour = White};
+    const int width = static_cast<int>(font->width(text, style)) + margin * 2;
+    Canvas canvas(width, height, rgb(0x202020));
+    font->draw(canvas, text, margin, 24, style);
+    return {canvas.toSamples(3), width, height};
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -99,34 +124,32 @@ int main(int argc, char** argv)
     platform::WindowOptions options;
     std::string dataFolder;
     bool windowAsked = false, fullScreenAsked = false, scaleAsked = false, volumeAsked = false;
+    int renderScaleAsked = 0;
     const CommandLine line {
         "veskviewer",
         "",
         "Plays the show. Escape ends it, Alt+Enter switches between full screen and a window, F12 saves the frame as PNG; "
         "Space pauses, Left and Right go 5 s back and on, Page Up and Page Down to the previous and next segment, Home "
-        "to the start, . a frame on while paused, M mutes, + and - change the volume, R steps the render scale up (back to 1 "
-        "after the largest the window shows whole), F1 or H lists the keys. The "
-        "window's last size and mode and the volume are remembered in $XDG_CONFIG_HOME/veskviewer/veskviewer.conf "
+        "to the start, . a frame on while paused, M mutes, + and - change the volume, R steps the render scale up "
+        "(back to 1 after the largest the window shows whole), F1 or H lists the keys. The window's last size and "
+        "mode, the volume and the render scale are remembered in $XDG_CONFIG_HOME/veskviewer/veskviewer.conf "
         "(~/.config/veskviewer/veskviewer.conf); the options here win over it.",
         {
             {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR",
-             [&](const std::string& value) {
-                 dataFolder = value;
-                 return !value.empty();
-             }},
+             storeFolder(dataFolder)},
             {"--window", "", "start in a window instead of full screen", storeFlag(windowAsked)},
             {"--full-screen", "", "start full screen, whatever was remembered", storeFlag(fullScreenAsked)},
-            {"--scale", "N", "the window's size in frames of 320x240, 1 to 8 (default 3, or the last size)",
+            {"--scale", "N", "the window's size in frames of 320x240, 1 to 8, fitted to the screen (default 3, or the last size)",
              [&](const std::string& value) {
                  scaleAsked = true;
                  return parseNumber(value, options.scale) && options.scale >= 1 && options.scale <= 8;
              }},
             {"--format", "565|555", "the screen format the platform offers (default 565)",
              [&](const std::string& value) { return parseScreenFormat(value, options.format); }},
-            {"--start", "S", "start at show time S, as a run from the start has the show there (default 0)",
+            {"--start", "S", "start at show time S, 0 to 86400, as a run from the start has the show there (default 0)",
              [&](const std::string& value) {
                  float seconds = 0.0f;
-                 if (!parseNumber(value, seconds) || seconds < 0.0f)
+                 if (!parseNumber(value, seconds) || seconds < 0.0f || seconds > maxShowSeconds)
                      return false;
                  gShowSettings.startFrame = firstFrameAtSeconds(seconds, gShowSettings.framesPerSecond);
                  return true;
@@ -138,7 +161,7 @@ int main(int argc, char** argv)
              }},
             {"--reduce-flashing", "", "soften the flashes and every sudden change of the whole frame's brightness",
              storeFlag(gShowSettings.reduceFlashing)},
-            renderScaleOption(gShowSettings.renderScale, ""),
+            renderScaleOption(renderScaleAsked, ", or the last one"),
             {"--no-sound", "", "play silently, without opening a sound output",
              [&](const std::string&) {
                  options.sound = false;
@@ -161,7 +184,8 @@ int main(int argc, char** argv)
         return 1;
 
     const std::optional<fs::path> settingsPath = viewerSettingsPath();
-    const ViewerSettings remembered = settingsPath ? readViewerSettings(*settingsPath) : ViewerSettings {};
+    const SettingsFile settingsFile = settingsPath ? readViewerSettings(*settingsPath) : SettingsFile {};
+    const ViewerSettings& remembered = settingsFile.settings;
     options.fullScreen = windowAsked ? false : fullScreenAsked || remembered.fullScreen.value_or(true);
     if (!scaleAsked && remembered.windowWidth && remembered.windowHeight) {
         options.windowWidth = *remembered.windowWidth;
@@ -170,6 +194,7 @@ int main(int argc, char** argv)
     if (!volumeAsked)
         gShowSettings.volume = remembered.volume.value_or(gShowSettings.volume);
     gShowSettings.muted = remembered.muted.value_or(false);
+    gShowSettings.renderScale = renderScaleAsked > 0 ? renderScaleAsked : remembered.renderScale.value_or(1);
     options.noSoundAdvice = "start with --no-sound to watch without sound";
     std::error_code problem;
     const fs::path startFolder = fs::current_path(problem);
@@ -182,6 +207,7 @@ int main(int argc, char** argv)
     platform::SdlBackend backend(options);
     backend.onScreenshot = [&](const platform::FrameView& frame) { writeScreenshot(frame, startFolder); };
     backend.help = helpPicture();
+    backend.drawText = textPicture;
     platform::setBackend(&backend);
     const int status = showMain(nullptr, nullptr, nullptr, 0);
 
@@ -192,7 +218,8 @@ int main(int argc, char** argv)
     kept.fullScreen = window.fullScreen;
     kept.volume = gShowSettings.volume;
     kept.muted = gShowSettings.muted;
-    if (settingsPath && !(kept == remembered) && !writeViewerSettings(*settingsPath, kept))
+    kept.renderScale = gShowSettings.renderScale;
+    if (settingsPath && !writeViewerSettings(settingsFile, kept))
         return 1;
     return status;
 }

@@ -1,18 +1,24 @@
 #include "app/viewer_settings.h"
+#include "platform/regular_file.h"
+#include "platform/replaced_file.h"
 #include "platform/user_folders.h"
 
 #include "common/command_line.h"
-#include "common/files.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <functional>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A settings file is a few lines; anything larger is not one.
+constexpr size_t largestFile = 64 * 1024;
+constexpr size_t longestLine = 512;
 
 struct SettingKey {
     const char* key;
@@ -39,7 +45,26 @@ SettingKey yesNoKey(const char* key, std::optional<bool> ViewerSettings::*field)
             }};
 }
 
-// Window sides the viewer accepts: at least one frame, at most any screen's.
+// A whole number from `lowest` to `highest`, kept in `field`.
+SettingKey numberKey(const char* key, std::optional<int> ViewerSettings::*field, int lowest, int highest)
+{
+    return {key,
+            [field, lowest, highest](const std::string& value, ViewerSettings& settings) {
+                int number = 0;
+                if (!parseNumber(value, number) || number < lowest || number > highest)
+                    return false;
+                settings.*field = number;
+                return true;
+            },
+            [field](const ViewerSettings& settings) -> std::optional<std::string> {
+                if (!(settings.*field))
+                    return std::nullopt;
+                return std::to_string(*(settings.*field));
+            }};
+}
+
+// Window sides the viewer accepts: at least one frame, at most any screen's. The window is
+// fitted to the screen it opens on.
 constexpr int smallestWidth = 320, smallestHeight = 240, largestSide = 16384;
 
 const std::vector<SettingKey>& keys()
@@ -63,20 +88,9 @@ const std::vector<SettingKey>& keys()
              return std::to_string(*settings.windowWidth) + "x" + std::to_string(*settings.windowHeight);
          }},
         yesNoKey("full-screen", &ViewerSettings::fullScreen),
-        {"volume",
-         [](const std::string& value, ViewerSettings& settings) {
-             int volume = 0;
-             if (!parseNumber(value, volume) || volume < 0 || volume > 100)
-                 return false;
-             settings.volume = volume;
-             return true;
-         },
-         [](const ViewerSettings& settings) -> std::optional<std::string> {
-             if (!settings.volume)
-                 return std::nullopt;
-             return std::to_string(*settings.volume);
-         }},
+        numberKey("volume", &ViewerSettings::volume, 0, 100),
         yesNoKey("muted", &ViewerSettings::muted),
+        numberKey("render-scale", &ViewerSettings::renderScale, 1, platform::maxRenderScale),
     };
     return table;
 }
@@ -89,6 +103,64 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
+// A line of the file: its text and its end ("\n", "\r\n", or nothing on the last line).
+struct Line {
+    std::string text;
+    std::string end;
+};
+
+constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
+
+// The lines of `text`, a UTF-8 byte-order mark before them kept apart in `mark`.
+std::vector<Line> splitLines(const std::string& text, std::string& mark)
+{
+    size_t from = text.rfind(byteOrderMark, 0) == 0 ? 3 : 0;
+    mark = text.substr(0, from);
+    std::vector<Line> lines;
+    while (from < text.size()) {
+        const size_t newline = text.find('\n', from);
+        if (newline == std::string::npos) {
+            lines.push_back({text.substr(from), ""});
+            break;
+        }
+        const size_t end = newline > from && text[newline - 1] == '\r' ? newline - 1 : newline;
+        lines.push_back({text.substr(from, end - from), text.substr(end, newline + 1 - end)});
+        from = newline + 1;
+    }
+    return lines;
+}
+
+// What a line says: nothing (blank or a comment), a key and its value, or why it cannot say
+// anything. `known` is the table's row for a key this viewer reads.
+struct LineMeaning {
+    std::string key, value, problem;
+    const SettingKey* known = nullptr;
+};
+
+LineMeaning meaning(const std::string& line)
+{
+    LineMeaning said;
+    if (line.size() > longestLine) {
+        said.problem = "longer than " + std::to_string(longestLine) + " bytes";
+        return said;
+    }
+    const std::string text = trimmed(line);
+    if (text.empty() || text[0] == '#')
+        return said;
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos || trimmed(text.substr(0, equals)).empty()) {
+        said.problem = "not \"key = value\"";
+        return said;
+    }
+    said.key = trimmed(text.substr(0, equals));
+    said.value = trimmed(text.substr(equals + 1));
+    for (const SettingKey& row : keys()) {
+        if (said.key == row.key)
+            said.known = &row;
+    }
+    return said;
+}
+
 }  // namespace
 
 std::optional<fs::path> viewerSettingsPath()
@@ -99,69 +171,133 @@ std::optional<fs::path> viewerSettingsPath()
     return *folder / "veskviewer.conf";
 }
 
-ViewerSettings readViewerSettings(const fs::path& path)
+SettingsFile readViewerSettings(const fs::path& path)
 {
-    std::ifstream file(path);
-    if (!file)
-        return {};
-    ViewerSettings settings;
-    int number = 0;
-    for (std::string line; std::getline(file, line);) {
-        ++number;
-        const std::string text = trimmed(line);
-        if (text.empty() || text[0] == '#')
+    SettingsFile file;
+    file.path = platform::followLinks(path);
+    const std::string name = file.path.string();
+    const auto leaveAlone = [&](const std::string& why) {
+        std::fprintf(stderr, "veskviewer: %s %s; playing with the default settings and leaving it as it is\n",
+                     name.c_str(), why.c_str());
+        file.leftAlone = true;
+        return file;
+    };
+    std::error_code problem;
+    const fs::file_status status = fs::status(file.path, problem);
+    if (status.type() == fs::file_type::not_found)
+        return file;
+    if (problem)
+        return leaveAlone("cannot be read (" + problem.message() + ")");
+    if (!fs::is_regular_file(status))
+        return leaveAlone("is not a regular file");
+    FILE* stream = openRegularFile(name.c_str());
+    if (!stream)
+        return leaveAlone(std::string("cannot be read (") + std::strerror(errno) + ")");
+    std::string text(largestFile + 1, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), stream));
+    const bool failed = std::ferror(stream) != 0;
+    std::fclose(stream);
+    if (failed)
+        return leaveAlone("cannot be read");
+    if (text.size() > largestFile)
+        return leaveAlone("is larger than " + std::to_string(largestFile / 1024) + " KiB");
+    file.text = text;
+
+    std::string mark;
+    const std::vector<Line> lines = splitLines(text, mark);
+    std::string firstProblem;
+    size_t firstNumber = 0, others = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        LineMeaning said = meaning(lines[i].text);
+        if (said.known && !said.known->read(said.value, file.settings))
+            said.problem = "bad value for " + said.key;
+        if (said.problem.empty())
             continue;
-        const size_t equals = text.find('=');
-        const std::string key = equals == std::string::npos ? text : trimmed(text.substr(0, equals));
-        const SettingKey* known = nullptr;
-        for (const SettingKey& row : keys()) {
-            if (key == row.key)
-                known = &row;
-        }
-        std::string problem;
-        if (equals == std::string::npos || key.empty())
-            problem = "not \"key = value\"";
-        else if (!known)
-            settings.otherLines.push_back(text);
-        else if (!known->read(trimmed(text.substr(equals + 1)), settings))
-            problem = "bad value for " + key;
-        if (!problem.empty()) {
-            std::fprintf(stderr, "veskviewer: %s, line %d: %s; the file is ignored\n", path.string().c_str(), number,
-                         problem.c_str());
-            return {};
+        if (firstProblem.empty()) {
+            firstProblem = said.problem;
+            firstNumber = i + 1;
+        } else {
+            ++others;
         }
     }
-    if (file.bad()) {
-        std::fprintf(stderr, "veskviewer: %s cannot be read; the file is ignored\n", path.string().c_str());
-        return {};
-    }
-    return settings;
+    if (!firstProblem.empty())
+        std::fprintf(stderr, "veskviewer: %s, line %zu: %s; %s not used\n", name.c_str(), firstNumber,
+                     firstProblem.c_str(),
+                     others == 0 ? "that line is" : ("it and " + std::to_string(others) + " other lines are").c_str());
+    return file;
 }
 
-bool writeViewerSettings(const fs::path& path, const ViewerSettings& settings)
+std::string settingsText(const SettingsFile& file, const ViewerSettings& settings)
 {
-    std::string text = "# What veskviewer remembers; rewritten when the show ends. See veskviewer(1).\n";
+    std::string mark;
+    std::vector<Line> lines = splitLines(file.text, mark);
+    if (file.text.empty())
+        lines.push_back({"# What veskviewer remembers when the show ends. See veskviewer(1).", "\n"});
+    const std::string newline = lines.front().end.empty() ? "\n" : lines.front().end;
     for (const SettingKey& row : keys()) {
-        if (const std::optional<std::string> value = row.write(settings))
-            text += std::string(row.key) + " = " + *value + "\n";
+        const std::optional<std::string> value = row.write(settings);
+        if (!value)
+            continue;
+        const std::string line = std::string(row.key) + " = " + *value;
+        size_t last = lines.size();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (meaning(lines[i].text).known == &row)
+                last = i;
+        }
+        if (last == lines.size()) {
+            if (!lines.empty() && lines.back().end.empty())
+                lines.back().end = newline;
+            lines.push_back({line, newline});
+            continue;
+        }
+        // A line that already says the value, however it is spaced, stays as it is.
+        ViewerSettings said;
+        if (!row.read(meaning(lines[last].text).value, said) || row.write(said) != value)
+            lines[last].text = line;
     }
-    for (const std::string& line : settings.otherLines)
-        text += line + "\n";
+    std::string text = mark;
+    for (const Line& line : lines)
+        text += line.text + line.end;
+    return text;
+}
 
-    const fs::path part = path.string() + ".part";
+bool writeViewerSettings(const SettingsFile& file, const ViewerSettings& settings)
+{
+    if (file.leftAlone)
+        return true;
+    const std::string text = settingsText(file, settings);
+    if (text == file.text)
+        return true;
+    const std::string name = file.path.string();
+    if (platform::isReadOnly(file.path)) {
+        std::fprintf(stderr, "veskviewer: %s is read-only; what changed in this run is not remembered\n",
+                     name.c_str());
+        return true;
+    }
     std::error_code problem;
-    fs::create_directories(path.parent_path(), problem);
-    if (!problem && !writeFile(part.string(), std::vector<uint8_t>(text.begin(), text.end())))
+    fs::path part;
+    fs::create_directories(file.path.parent_path(), problem);
+    FILE* stream = problem ? nullptr : platform::createFileBeside(file.path, part);
+    if (!problem && !stream)
         problem = std::error_code(errno, std::generic_category());
-    if (!problem)
-        fs::rename(part, path, problem);
+    if (stream) {
+        const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+        if (!written)
+            problem = std::error_code(errno, std::generic_category());
+        if (std::fclose(stream) != 0 && !problem)
+            problem = std::error_code(errno, std::generic_category());
+        if (!problem)
+            fs::rename(part, file.path, problem);
+        if (problem) {
+            std::error_code ignored;
+            fs::remove(part, ignored);
+        }
+    }
     if (problem) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
         std::fprintf(stderr,
                      "veskviewer: the window's size and mode cannot be remembered in %s (%s): make that folder "
                      "writable, or set XDG_CONFIG_HOME to one that is\n",
-                     path.string().c_str(), problem.message().c_str());
+                     name.c_str(), problem.message().c_str());
         return false;
     }
     return true;

@@ -31,12 +31,21 @@ struct CommandLine {
     std::function<bool(const std::string& operand)> operand;
 };
 
-// Handlers for the common cases: a value kept as it is, a flag set, the one operand allowed.
+// Handlers for the common cases: a value kept as it is, a folder, a flag set, the one operand
+// allowed.
 inline std::function<bool(const std::string&)> storeText(std::string& field)
 {
     return [&field](const std::string& value) {
         field = value;
         return true;
+    };
+}
+// A folder: an empty name is refused, never taken as the working folder or the root.
+inline std::function<bool(const std::string&)> storeFolder(std::string& field)
+{
+    return [&field](const std::string& value) {
+        field = value;
+        return !value.empty();
     };
 }
 inline std::function<bool(const std::string&)> storeFlag(bool& field)

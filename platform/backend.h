@@ -60,6 +60,9 @@ public:
     // The largest render scale whose frame the screen shows whole, unshrunk: where the key
     // that steps the scale turns back to 1.
     virtual int largestShownRenderScale() const { return maxRenderScale; }
+    // Lays a line of text over the frame on the screen until the next present, where there is
+    // a window to show it in; the frame itself is left as it is.
+    virtual void showStatus(const std::string&) {}
 
     // device -1: the default output; -2: any other real output. Null when none opens.
     virtual AudioOutput* openAudio(int device, AudioRender render) = 0;
@@ -72,5 +75,7 @@ Backend& backend();
 // The window the show created, or null; backends address their messages to it.
 HWND showWindow();
 void postWindowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+// Whether a posted message not yet taken is one `wanted` accepts; the queue stays as it is.
+bool messageWaiting(const std::function<bool(const MSG& message)>& wanted);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/backend.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +60,12 @@ void postWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (HWND window = showWindow())
         PostMessageA(window, message, wParam, lParam);
+}
+
+bool messageWaiting(const std::function<bool(const MSG& message)>& wanted)
+{
+    const std::deque<MSG>& queue = windows().queue;
+    return std::any_of(queue.begin(), queue.end(), wanted);
 }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include "segments/show_random.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 Display* gDisplay = nullptr;
@@ -29,6 +30,10 @@ struct RunningShow {
     uint32_t shownMs = 0;        // the clock's reading the frame on the screen was made at
     bool paused = false;
     bool frameWanted = false;    // paused, yet one frame to show
+    // A time asked for and not reached yet, as the first frame at it: reached between two
+    // looks at the queue, so that of a burst of times asked for only the last is worked out.
+    bool seekPending = false;
+    uint64_t seekFrame = 0;
 };
 
 RunningShow running;
@@ -44,11 +49,46 @@ void mixUpTo(uint64_t frame)
     BASS_ChannelSetPosition(gDisplay->music, samples * 4, BASS_POS_BYTE);
 }
 
+// The keys that ask for another show time.
+bool isSeekKey(WPARAM key)
+{
+    return key == VK_LEFT || key == VK_RIGHT || key == VK_PRIOR || key == VK_NEXT || key == VK_HOME;
+}
+
+// A catch-up looks at the input every few frames: often enough to answer a key at once,
+// seldom enough to cost nothing. One that lasts longer than a moment says so on the screen.
+constexpr uint64_t framesBetweenLooks = 256;
+constexpr DWORD quietCatchUpMs = 500;
+constexpr DWORD statusEveryMs = 100;
+
+// Whether the catch-up to `frame`, `done` frames of it made since the tick `started`, must
+// give way: to Escape, the window's close or another time asked for, which the loop then
+// takes. The progress line goes up once the catch-up has taken a while.
+bool catchUpGivesWay(uint64_t done, uint64_t frame, DWORD started, DWORD& statusShown)
+{
+    platform::Backend& backend = platform::backend();
+    backend.pumpEvents(false);
+    const DWORD now = backend.tickCount();
+    if (now - started >= quietCatchUpMs && now - statusShown >= statusEveryMs) {
+        statusShown = now;
+        const uint32_t seconds = frameMilliseconds(frame, gShowSettings.framesPerSecond) / 1000;
+        char line[96];
+        std::snprintf(line, sizeof line, "Going to %u:%02u:%02u in the show: %u%%. Escape ends the show.", seconds / 3600,
+                      seconds / 60 % 60, seconds % 60, static_cast<unsigned>(done * 100 / frame));
+        backend.showStatus(line);
+    }
+    return platform::messageWaiting([](const MSG& message) {
+        return message.message == WM_CLOSE || message.message == WM_DESTROY || message.message == WM_SHOW_SET_TIME ||
+               (message.message == WM_CHAR && message.wParam == 27) ||
+               (message.message == WM_KEYDOWN && isSeekKey(message.wParam));
+    });
+}
+
 // The state a straight run has just before `frame`: each frame before it passed through the
 // segments' state without drawing, the generator moved on by their draws at once, then the
 // last one made, unseen, for the device's state it leaves to the next; the module mixed up
-// to the same sample.
-void skipTo(uint64_t frame)
+// to the same sample. False when it gave way to a message before it got there.
+bool skipTo(uint64_t frame)
 {
     const int fps = gShowSettings.framesPerSecond;
     ShowTimeline& timeline = *running.timeline;
@@ -60,7 +100,11 @@ void skipTo(uint64_t frame)
         gDisplay->flashLimiter->reset();
     uint64_t draws = 0;
     float next = showSeconds(frameMilliseconds(0, fps));
+    const DWORD started = platform::backend().tickCount();
+    DWORD statusShown = started;
     for (uint64_t k = 0; k + 1 < frame; ++k) {
+        if (k % framesBetweenLooks == framesBetweenLooks - 1 && catchUpGivesWay(k, frame, started, statusShown))
+            return false;
         gDisplay->seconds = next;
         next = showSeconds(frameMilliseconds(k + 1, fps));
         draws += timeline.skipFrame(gDisplay->seconds, next);
@@ -85,29 +129,16 @@ void skipTo(uint64_t frame)
         BASS_ChannelPlay(gDisplay->music, FALSE);
     gDisplay->milliseconds = ms;
     gDisplay->seconds = showSeconds(ms);
+    return true;
+}
+
+// The show time the keys move from: the one asked for last, else the frame's on the screen.
+uint32_t seekBase()
+{
+    return running.seekPending ? frameMilliseconds(running.seekFrame, gShowSettings.framesPerSecond) : running.shownMs;
 }
 
 }  // namespace
-
-uint32_t frameMilliseconds(uint64_t frame, int framesPerSecond)
-{
-    return static_cast<uint32_t>(frame * 1000 / static_cast<uint64_t>(framesPerSecond));
-}
-
-uint64_t firstFrameAt(uint64_t ms, int framesPerSecond)
-{
-    return (ms * static_cast<uint64_t>(framesPerSecond) + 999) / 1000;
-}
-
-uint64_t firstFrameAtSeconds(float seconds, int framesPerSecond)
-{
-    uint64_t frame = firstFrameAt(static_cast<uint64_t>(std::max(0.0f, seconds) * 1000.0f), framesPerSecond);
-    while (frame > 0 && showSeconds(frameMilliseconds(frame - 1, framesPerSecond)) >= seconds)
-        --frame;
-    while (showSeconds(frameMilliseconds(frame, framesPerSecond)) < seconds)
-        ++frame;
-    return frame;
-}
 
 void setShowPaused(bool paused)
 {
@@ -134,8 +165,10 @@ void setShowTime(uint32_t ms)
 {
     if (!showRunning())
         return;
-    skipTo(firstFrameAt(ms, gShowSettings.framesPerSecond));
-    running.frameWanted = running.paused;
+    // As far as a start may lie: a burst of presses on cannot take the clock past its range.
+    constexpr auto latest = static_cast<uint32_t>(maxShowSeconds * 1000.0f);
+    running.seekPending = true;
+    running.seekFrame = firstFrameAt(std::min(ms, latest), gShowSettings.framesPerSecond);
 }
 
 void stepShow()
@@ -143,6 +176,11 @@ void stepShow()
     if (!showRunning() || !running.paused)
         return;
     const int fps = gShowSettings.framesPerSecond;
+    // A frame on from a time asked for is a frame on from where that time is.
+    if (running.seekPending) {
+        ++running.seekFrame;
+        return;
+    }
     const uint32_t ms = frameMilliseconds(firstFrameAt(uint64_t {running.shownMs} + 1, fps), fps);
     gDisplay->clock.set(ms);
     gDisplay->milliseconds = ms;
@@ -166,6 +204,10 @@ void setRenderScale(int scale)
     if (!gDisplay || !gDisplay->directDraw)
         return;
     gDisplay->setRenderScale(gShowSettings.renderScale);
+    // Said where the viewer says where F12 put the frame.
+    const int n = gDisplay->renderScale;
+    std::printf("render scale %dx (%dx%d)\n", n, 320 * n, 240 * n);
+    std::fflush(stdout);
     if (showRunning() && running.paused)
         setShowTime(running.shownMs);
 }
@@ -191,17 +233,17 @@ int segmentAt(float t)
 
 namespace {
 
-// The start of the segment `step` segments away from the one on the screen.
+// The start of the segment `step` segments away from the one the keys move from.
 uint32_t segmentStartFrom(int step)
 {
-    const int shown = segmentAt(showSeconds(shownTime())) - 1;
+    const int shown = segmentAt(showSeconds(seekBase())) - 1;
     const int wanted = std::clamp(shown + step, 0, static_cast<int>(std::size(segmentStarts)) - 1);
     return segmentStarts[wanted];
 }
 
 void handleShowKey(WPARAM key)
 {
-    const uint32_t shown = shownTime();
+    const uint32_t shown = seekBase();
     switch (key) {
     case VK_LEFT:
         setShowTime(shown > 5000 ? shown - 5000 : 0);
@@ -365,8 +407,8 @@ int showMain(HINSTANCE instance, HINSTANCE, char*, int)
 
     ShowTimeline timeline {segment1, segment2, segment3, segment4};
     running = {&timeline, randomAtStart};
-    if (gShowSettings.startFrame > 0 && showRunning())
-        skipTo(gShowSettings.startFrame);
+    running.seekPending = gShowSettings.startFrame > 0;
+    running.seekFrame = gShowSettings.startFrame;
     int status = 0;
     for (;;) {
         MSG message;
@@ -378,6 +420,15 @@ int showMain(HINSTANCE instance, HINSTANCE, char*, int)
             TranslateMessage(&message);
             DispatchMessageA(&message);
         } else if (gActive == 1 && gRunning == 1) {
+            // The queue is looked at again before the frame: a catch-up that gave way is taken
+            // up afresh once its messages are through, to the last time they ask for.
+            if (running.seekPending) {
+                if (skipTo(running.seekFrame)) {
+                    running.seekPending = false;
+                    running.frameWanted = running.paused;
+                }
+                continue;
+            }
             if (running.paused && !running.frameWanted) {
                 WaitMessage();
                 continue;

@@ -20,16 +20,24 @@ struct ShowSettings {
 };
 extern ShowSettings gShowSettings;
 
+// The latest show time a door starts at or runs to: a day, whose clock readings and frame
+// numbers every calculation here holds.
+constexpr float maxShowSeconds = 86400.0f;
+
 // The clock reading of a straight run's frame, and the first frame at `ms` or later.
 uint32_t frameMilliseconds(uint64_t frame, int framesPerSecond);
 uint64_t firstFrameAt(uint64_t ms, int framesPerSecond);
-// The first frame shown at `seconds` or later, as the loop compares show times.
+// The first frame shown at `seconds` or later, as the loop compares show times; `seconds`
+// from 0 to maxShowSeconds.
 uint64_t firstFrameAtSeconds(float seconds, int framesPerSecond);
+// The frame on the screen at `seconds`: the last one made at that time or before.
+uint64_t lastFrameAtSeconds(float seconds, int framesPerSecond);
 
 // Each works on the running show, between two frames; without one they do nothing.
 void setShowPaused(bool paused);
 bool showPaused();
-// To the first frame at `ms` or later; a paused show shows that frame.
+// To the first frame at `ms` or later (at most maxShowSeconds), before the next frame is
+// made; of the times set in the meantime the last counts. A paused show shows that frame.
 void setShowTime(uint32_t ms);
 // While paused: the next frame of the straight run's, shown.
 void stepShow();

@@ -549,8 +549,8 @@ TEST_F(WindowOnTestCard, AResizedWindowScalesTheFrameByTheLargestWholeFactorAndI
         EXPECT_EQ(shot.substr((static_cast<size_t>(top) * 1024 + left) * 3, 3), std::string(3, '\0')) << left << "," << top;
     escapeEndsTheShow();
     EXPECT_EQ(readFile("config/veskviewer/veskviewer.conf"),
-              "# What veskviewer remembers; rewritten when the show ends. See veskviewer(1).\n"
-              "window-size = 800x700\nfull-screen = no\nvolume = 100\nmuted = no\n");
+              "# What veskviewer remembers when the show ends. See veskviewer(1).\n"
+              "window-size = 800x700\nfull-screen = no\nvolume = 100\nmuted = no\nrender-scale = 1\n");
 
     // Started again without options: the window as it was left, which the file, unchanged,
     // then records again. Options win over the file, and a show ended by a signal keeps its
@@ -569,6 +569,59 @@ TEST_F(WindowOnTestCard, AResizedWindowScalesTheFrameByTheLargestWholeFactorAndI
     EXPECT_EQ(waitForExit(viewer, 10.0), 0);
     EXPECT_EQ(readFile("config/veskviewer/veskviewer.conf"), full);
     EXPECT_EQ(readFile("viewer.log"), "");
+}
+
+// A start a day into the show takes a long catch-up: a line under the frame says so, and
+// Escape ends it, and the show, at once.
+TEST_F(WindowOnTestCard, ALongCatchUpShowsItsProgressAndEndsOnEscape)
+{
+    ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", "--start 86400"));
+    // Light text in the band the line takes at the foot of the 1024x768 screen.
+    const auto lineShown = [&] {
+        x.run("import -window root -depth 8 rgb:shot.rgb");
+        const std::string shot = readFile("shot.rgb");
+        if (shot.size() != 1024u * 768u * 3u)
+            return false;
+        for (size_t y = 716; y < 752; ++y)
+            for (size_t at = y * 1024 * 3; at < (y + 1) * 1024 * 3; ++at)
+                if (static_cast<uint8_t>(shot[at]) > 0xC0)
+                    return true;
+        return false;
+    };
+    bool shown = false;
+    for (int i = 0; i < 50 && !shown; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        shown = lineShown();
+    }
+    EXPECT_TRUE(shown) << "no progress line";
+    x.run("xdotool search --name '^VeskViewer$' windowfocus --sync key Escape");
+    // The whole catch-up takes minutes.
+    EXPECT_EQ(waitForExit(viewer, 10.0), 0) << readFile("viewer.log");
+}
+
+// A window larger than the screen, remembered or asked for, opens fitted to it, and the
+// fitted size is what is remembered.
+TEST_F(WindowOnTestCard, AWindowLargerThanTheScreenOpensFittedToIt)
+{
+    const std::string remembered = "config/veskviewer/veskviewer.conf";
+    for (const auto& [settings, arguments] : {std::pair {"", "--window --scale 8"},
+                                              std::pair {"window-size = 16384x16384\nfull-screen = no\n", ""}}) {
+        SCOPED_TRACE(std::string(settings) + arguments);
+        std::filesystem::remove_all("config");
+        std::filesystem::create_directories("config/veskviewer");
+        std::ofstream(remembered) << settings;
+        ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", arguments));
+        // Looked up again until it is seen whole: on a busy server a look-up may fail.
+        const Geometry fitted {0, 0, 1024, 768};
+        Geometry seen;
+        for (int i = 0; i < 50 && !(seen == fitted); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            seen = x.geometry(x.showWindow());
+        }
+        EXPECT_EQ(seen, fitted) << readFile("viewer.log");
+        escapeEndsTheShow();
+        EXPECT_NE(readFile(remembered).find("window-size = 1024x768\n"), std::string::npos) << readFile(remembered);
+    }
 }
 
 namespace {

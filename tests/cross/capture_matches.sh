@@ -32,13 +32,15 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/capture_matches.XXXXXX")
 trap 'status=$?; if [ $status -eq 0 ]; then rm -rf "$work"; else echo "capture_matches: outputs kept in $work" >&2; fi' EXIT
 
 # Frames in every segment: the test card held and fading, the picture under the dirt, the
-# slides with the sprite and later the dirt overlay, the 3D scene with credits and flashes.
+# slides with the sprite and later the dirt overlay, the 3D scene with credits and flashes;
+# some of them again at render scale 2.
 times=5,9.5,12.5,17,25,30,36,41,45,49.5,53,58,63,68
 # Each set of arguments writes into its own folder, as run/NAME; the WAV is named relative to it.
 runs=(
   "565 --format 565 --seconds 70 --at $times --raw"
   "555 --format 555 --seconds 70 --at $times --raw"
   "wav --seconds 20 --wav show.wav"
+  "x2 --render-scale 2 --seconds 54 --at 9.5,12.5,25,36,45,53 --raw"
 )
 capture() {  # side name arguments...
   local side=$1 name=$2

@@ -2,13 +2,19 @@
 
 #include "assets/texture.h"
 #include "platform/d3d/device_core.h"
+#include "standin/logo_mesh.h"
 #include "tests/render/test_scene.h"
 #include "tests/support/show_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <map>
 
 namespace {
 
@@ -372,4 +378,189 @@ TEST_F(Render, TheFirstCameraSetsTheViewAndWithoutOneItStays)
     scene.cameras[1].viewMatrix.m[3][1] = 4.0f;
     drawScene(device, scene);
     EXPECT_TRUE(sameMatrix(transform(D3DTRANSFORMSTATE_VIEW), deviceRecord<D3DMATRIX>(scene.cameras[0].viewMatrix)));
+}
+
+namespace {
+
+// 16.16 fixed point, as the device snaps screen positions.
+int64_t snapped(float v)
+{
+    const double scaled = static_cast<double>(v) * 65536.0;
+    return static_cast<int64_t>(scaled + (scaled >= 0 ? 0.5 : -0.5));
+}
+
+// A face on the screen in snapped coordinates, clockwise (y down), and whether a pixel centre
+// lies inside it by the top-left rule: strictly inside every edge, or on a left or top one.
+struct ScreenTriangle {
+    int64_t x[3], y[3];
+
+    // Twice the signed area of the centre (X, Y) with edge i: positive inside.
+    int64_t side(int i, int64_t X, int64_t Y) const
+    {
+        const int j = (i + 1) % 3;
+        return (x[j] - x[i]) * (Y - y[i]) - (y[j] - y[i]) * (X - x[i]);
+    }
+    bool topOrLeft(int i) const
+    {
+        const int j = (i + 1) % 3;
+        return (y[i] == y[j] && x[j] > x[i]) || y[j] < y[i];
+    }
+    bool covers(int px, int py) const
+    {
+        const int64_t X = int64_t {px} << 16, Y = int64_t {py} << 16;
+        for (int i = 0; i < 3; ++i) {
+            const int64_t e = side(i, X, Y);
+            if (e < 0 || (e == 0 && !topOrLeft(i)))
+                return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+// Drawn at a larger render scale, the stand-in logo (turned so that its sides show) covers
+// exactly the pixels whose centres its faces hold by the device's top-left rule at that
+// size, one face at a time; where two faces drawn share an edge no pixel is written by both
+// and none inside either is written by neither: no gaps, no doubled pixels.
+TEST_F(Render, TheStandInLogoIsWatertightAtLargerRenderScales)
+{
+    showProjection();
+    const MeshData logo = buildLogoLetters();
+    struct SourceVertex {
+        float x, y, z, nx, ny, nz, u, v;
+    };
+    std::vector<SourceVertex> turned;
+    const float yaw = 0.5f, pitch = 0.35f;
+    for (const Point3& p : logo.vertices) {
+        const float x = p.x - LogoWidth / 2.0f, y = p.z - 10.0f, z = p.y;
+        const float x1 = x * std::cos(yaw) + z * std::sin(yaw), z1 = z * std::cos(yaw) - x * std::sin(yaw);
+        const float y1 = y * std::cos(pitch) - z1 * std::sin(pitch), z2 = y * std::sin(pitch) + z1 * std::cos(pitch);
+        turned.push_back({x1, y1, z2 + 220.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+    }
+    const auto count = static_cast<DWORD>(turned.size());
+    std::vector<WORD> indices;
+    for (const auto& face : logo.faces)
+        indices.insert(indices.end(), face.begin(), face.end());
+
+    IDirect3D7* direct3D = harness.display->direct3D;
+    D3DVERTEXBUFFERDESC desc {16, D3DVBCAPS_SYSTEMMEMORY, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, count};
+    IDirect3DVertexBuffer7* source = nullptr;
+    ASSERT_EQ(direct3D->CreateVertexBuffer(&desc, &source, 0), DD_OK);
+    void* data = nullptr;
+    source->Lock(0, &data, nullptr);
+    std::memcpy(data, turned.data(), turned.size() * sizeof(SourceVertex));
+    source->Unlock();
+    desc.dwFVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR;
+    IDirect3DVertexBuffer7* processed = nullptr;
+    ASSERT_EQ(direct3D->CreateVertexBuffer(&desc, &processed, 0), DD_OK);
+
+    for (const int n : {2, 4}) {
+        harness.display->setRenderScale(n);
+        const int width = 320 * n, height = 240 * n;
+        IDirectDrawSurface7& target = *harness.display->backBuffer;
+        auto* pixels = reinterpret_cast<uint16_t*>(target.pixels());
+        const int pitch = target.pitch / 2;
+        D3DRECT screen {0, 0, 320, 240};
+        device->Clear(1, &screen, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        ASSERT_EQ(processed->ProcessVertices(D3DVOP_TRANSFORM | D3DVOP_CLIP | D3DVOP_LIGHT, 0, count, source, 0, device, 0),
+                  DD_OK);
+        processed->Lock(0, &data, nullptr);
+        std::vector<float> sx(count), sy(count);
+        for (DWORD i = 0; i < count; ++i) {
+            std::memcpy(&sx[i], static_cast<uint8_t*>(data) + i * 24, 4);
+            std::memcpy(&sy[i], static_cast<uint8_t*>(data) + i * 24 + 4, 4);
+            ASSERT_TRUE(sx[i] > 1.0f && sx[i] < width - 1.0f && sy[i] > 1.0f && sy[i] < height - 1.0f) << i;
+        }
+        processed->Unlock();
+
+        // Each face alone: the pixels it wrote, against the ones it holds.
+        std::vector<std::vector<int>> written(logo.faces.size());
+        std::vector<ScreenTriangle> triangles(logo.faces.size());
+        std::vector<bool> drawn(logo.faces.size());
+        int wrong = 0, drawnFaces = 0;
+        for (size_t f = 0; f < logo.faces.size(); ++f) {
+            const auto& face = logo.faces[f];
+            ScreenTriangle& tri = triangles[f];
+            for (int k = 0; k < 3; ++k)
+                tri.x[k] = snapped(sx[face[k]]), tri.y[k] = snapped(sy[face[k]]);
+            // The device culls counter-clockwise faces by their unsnapped positions.
+            const double turn = (double(sx[face[1]]) - sx[face[0]]) * (double(sy[face[2]]) - sy[face[0]]) -
+                                (double(sy[face[1]]) - sy[face[0]]) * (double(sx[face[2]]) - sx[face[0]]);
+            drawn[f] = turn > 0.0;
+            drawnFaces += drawn[f];
+            device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, processed, 0, count, indices.data() + 3 * f, 3, 0);
+            const int x0 = static_cast<int>(*std::min_element(tri.x, tri.x + 3) >> 16) - 1;
+            const int x1 = static_cast<int>(*std::max_element(tri.x, tri.x + 3) >> 16) + 2;
+            const int y0 = static_cast<int>(*std::min_element(tri.y, tri.y + 3) >> 16) - 1;
+            const int y1 = static_cast<int>(*std::max_element(tri.y, tri.y + 3) >> 16) + 2;
+            const bool clockwise = tri.side(0, tri.x[2], tri.y[2]) > 0;
+            ScreenTriangle oriented = tri;
+            if (!clockwise) {
+                std::swap(oriented.x[1], oriented.x[2]);
+                std::swap(oriented.y[1], oriented.y[2]);
+            }
+            const bool flat = tri.side(0, tri.x[2], tri.y[2]) == 0;
+            for (int y = std::max(0, y0); y < std::min(height, y1); ++y) {
+                for (int x = std::max(0, x0); x < std::min(width, x1); ++x) {
+                    uint16_t& pixel = pixels[static_cast<ptrdiff_t>(y) * pitch + x];
+                    const bool wrote = pixel != 0;
+                    pixel = 0;
+                    if (wrote)
+                        written[f].push_back(y * width + x);
+                    wrong += wrote != (drawn[f] && !flat && oriented.covers(x, y));
+                }
+            }
+            if (!clockwise)
+                tri = oriented;
+        }
+        EXPECT_EQ(wrong, 0) << "N = " << n;
+        EXPECT_GT(drawnFaces, static_cast<int>(logo.faces.size() / 4)) << n;
+
+        // Faces drawn that share an edge (by its two corners' positions) on either side of it.
+        std::map<std::pair<std::array<float, 3>, std::array<float, 3>>, std::vector<size_t>> edges;
+        for (size_t f = 0; f < logo.faces.size(); ++f) {
+            if (!drawn[f])
+                continue;
+            for (int k = 0; k < 3; ++k) {
+                const Point3 &p = logo.vertices[logo.faces[f][k]], &q = logo.vertices[logo.faces[f][(k + 1) % 3]];
+                std::array<float, 3> a {p.x, p.y, p.z}, b {q.x, q.y, q.z};
+                if (b < a)
+                    std::swap(a, b);
+                edges[{a, b}].push_back(f);
+            }
+        }
+        int shared = 0, doubled = 0, gaps = 0;
+        for (const auto& [edge, faces] : edges) {
+            if (faces.size() != 2)
+                continue;
+            ++shared;
+            const std::vector<int>& a = written[faces[0]];
+            const std::vector<int>& b = written[faces[1]];
+            std::vector<int> both;
+            std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+            doubled += static_cast<int>(both.size());
+            // Every centre strictly inside the pair's outer edges is written by one of them.
+            for (const size_t f : faces) {
+                const ScreenTriangle& tri = triangles[f];
+                const int x0 = static_cast<int>(*std::min_element(tri.x, tri.x + 3) >> 16);
+                const int x1 = static_cast<int>(*std::max_element(tri.x, tri.x + 3) >> 16) + 1;
+                const int y0 = static_cast<int>(*std::min_element(tri.y, tri.y + 3) >> 16);
+                const int y1 = static_cast<int>(*std::max_element(tri.y, tri.y + 3) >> 16) + 1;
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x) {
+                        const int64_t X = int64_t {x} << 16, Y = int64_t {y} << 16;
+                        if (tri.side(0, X, Y) <= 0 || tri.side(1, X, Y) <= 0 || tri.side(2, X, Y) <= 0)
+                            continue;
+                        const int at = y * width + x;
+                        gaps += !std::binary_search(a.begin(), a.end(), at) && !std::binary_search(b.begin(), b.end(), at);
+                    }
+            }
+        }
+        EXPECT_GT(shared, drawnFaces / 2) << n;
+        EXPECT_EQ(doubled, 0) << "N = " << n;
+        EXPECT_EQ(gaps, 0) << "N = " << n;
+    }
+    processed->Release();
+    source->Release();
 }

@@ -337,3 +337,85 @@ TEST(Segment4Load, AMissingSceneEndsTheShowInOrder)
     delete gDisplay;
     gDisplay = nullptr;
 }
+
+namespace {
+
+// A frame of Segment 4 on the stand-in data at render scale `scale`, 13 s into its cycle
+// with the second credits picture at full strength, posed as the frame before left it; the
+// wireframe copy drawn or not, the device dithering or not.
+std::vector<uint16_t> standInFrame(int scale, bool wireframe, bool dither)
+{
+    DisplayHarness harness;
+    harness.display->setRenderScale(scale);
+    harness.display->device->SetRenderState(D3DRENDERSTATE_DITHERENABLE, dither);
+    Segment4 segment;
+    segment.display = harness.display;
+    segment.load();
+    harness.setSeconds(42.0f);
+    segment.start();
+    harness.setSeconds(54.98f);
+    segment.render();
+    harness.setSeconds(55.0f);
+    // The copy is drawn from 9.6 s after the segment's start; 4 s after it, none is.
+    segment.ghostStart = wireframe ? 42.0f : 51.0f;
+    setShowRandomState(12345);
+    segment.render();
+    return harness.frame;
+}
+
+struct Channels {
+    int r, g, b;
+};
+Channels channelsOf(uint16_t p) { return {p >> 11, (p >> 5) & 0x3F, p & 0x1F}; }
+
+}  // namespace
+
+// The device's pixel centres lie on whole coordinates, so pixel (N x, N y) of a frame at
+// render scale N samples the very screen position pixel (x, y) of the 1x frame does:
+// decimated to those pixels, a frame at 2 and at 3 is the 1x frame but for the two things
+// drawn at the larger frame's own size. The ordered dither works on the larger frame's
+// grid (its pattern at (N x, N y) is another entry of the 4x4 matrix), moving a channel by
+// one level a dithered write: the scene's and then the dirt's multiplied over it, so by two
+// at most. The wireframe copy's lines are one pixel of the larger frame wide, so the
+// decimated pixels miss most of its pixels and meet others beside the 1x line (about 0.9%
+// of the pixels). Nothing else differs: with the dither off, all but the lines' pixels are
+// the same.
+TEST(Segment4AtRenderScale, DecimatedTheFrameDiffersOnlyByTheDitherAndTheWireframeLines)
+{
+    ScratchDirectory folder(currentTestName());
+    writeShowData(".", {}, false);
+    for (const bool dither : {false, true}) {
+        const std::vector<uint16_t> plain = standInFrame(1, true, dither);
+        const std::vector<uint16_t> plainWithout = standInFrame(1, false, dither);
+        for (const int n : {2, 3}) {
+            const std::vector<uint16_t> scaled = standInFrame(n, true, dither);
+            const std::vector<uint16_t> scaledWithout = standInFrame(n, false, dither);
+            ASSERT_EQ(scaled.size(), plain.size() * n * n);
+            int byDither = 0, byLines = 0;
+            for (int y = 0; y < 240; ++y) {
+                for (int x = 0; x < 320; ++x) {
+                    const size_t at = static_cast<size_t>(y) * 320 + x, big = static_cast<size_t>(y) * n * 320 * n + x * n;
+                    if (plain[at] == scaled[big])
+                        continue;
+                    // A pixel of the copy's lines at either size.
+                    if (plain[at] != plainWithout[at] || scaled[big] != scaledWithout[big]) {
+                        ++byLines;
+                        continue;
+                    }
+                    ++byDither;
+                    ASSERT_TRUE(dither) << "N = " << n << " (" << x << ", " << y << ")";
+                    const Channels p = channelsOf(plain[at]), q = channelsOf(scaled[big]);
+                    EXPECT_LE(std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)}), 2)
+                        << "N = " << n << " (" << x << ", " << y << ")";
+                }
+            }
+            std::printf("N = %d, dither %s: %d pixels differ by the dither, %d by the lines (%.2f%%)\n", n,
+                        dither ? "on" : "off", byDither, byLines, 100.0 * byLines / (320 * 240));
+            EXPECT_GT(byLines, 320 * 240 / 400) << n;
+            EXPECT_LT(byLines, 320 * 240 / 50) << n;
+            if (dither) {
+                EXPECT_GT(byDither, 0) << n;
+            }
+        }
+    }
+}

@@ -502,3 +502,65 @@ TEST(ShowClock, TheKeysPauseStepAndSetTheShowTime)
     EXPECT_EQ(show.run(), 0);
     EXPECT_EQ(stage, actions.size() + 2);
 }
+
+// A catch-up to a day into the show, as --start 86400 asks, gives way at once to Escape and to
+// the window's close (what the window backend posts for it): the show ends long before the
+// time it was going to, with status 0 and no frame. Each show in a process of its own.
+TEST(ShowClockDeathTest, ALongCatchUpEndsOnEscapeOrTheWindowsClose)
+{
+    ScratchDirectory folder(currentTestName());
+    writeShowData(".");
+    for (const UINT message : {UINT {WM_CHAR}, UINT {WM_CLOSE}}) {
+        EXPECT_EXIT(
+            {
+                ShowFrom show(maxShowSeconds);
+                show.escapeAt = 1.0e6f;
+                float reached = 0.0f;
+                bool ended = false;
+                show.onPoll = [&] {
+                    if (!gDisplay)
+                        return;
+                    reached = std::max(reached, gDisplay->seconds);
+                    // Well into the catch-up, which sets the time of each frame it passes.
+                    if (!ended && gDisplay->seconds > 5.0f) {
+                        ended = true;
+                        platform::postWindowMessage(message, message == WM_CHAR ? 27 : 0, 0);
+                    }
+                };
+                const int status = show.run();
+                std::fprintf(stderr, "status %d, %zu frames, the catch-up reached %.1f s\n", status, show.seconds.size(),
+                             static_cast<double>(reached));
+                std::exit(status == 0 && ended && reached < 60.0f && show.seconds.empty() ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << (message == WM_CHAR ? "Escape" : "the close");
+    }
+}
+
+// Times asked for in a burst are worked out once, the last of them: a hundred Right presses
+// at once bring the show 500 s on in a single catch-up, and the next frame is there.
+TEST(ShowClock, ABurstOfSeeksLandsOnTheLastTimeAskedFor)
+{
+    ScratchDirectory folder(currentTestName());
+    writeShowData(".");
+    ShowRun show;
+    show.escapeAt = 1.0e6f;
+    size_t framesBefore = 0;
+    uint32_t asked = 0;
+    bool pressed = false;
+    show.onPoll = [&] {
+        if (!pressed && show.seconds.size() >= 30) {
+            pressed = true;
+            framesBefore = show.seconds.size();
+            asked = shownTime() + 100 * 5000;
+            for (int i = 0; i < 100; ++i)
+                platform::postWindowMessage(WM_KEYDOWN, VK_RIGHT, 0);
+        } else if (pressed && !show.escaped && show.seconds.size() > framesBefore) {
+            show.escaped = true;
+            show.backend.pressKey(27);
+        }
+    };
+    EXPECT_EQ(show.run(), 0);
+    ASSERT_EQ(show.seconds.size(), framesBefore + 1);
+    EXPECT_EQ(show.seconds.back(), showSeconds(frameMilliseconds(firstFrameAt(asked, 60), 60)));
+}

@@ -24,9 +24,11 @@ ScratchDirectory::~ScratchDirectory()
 DisplayHarness::DisplayHarness(const platform::HeadlessOptions& options) : backend(options), frame(320 * 240)
 {
     backend.onFrame = [this](const platform::FrameView& view) {
+        frameWidth = view.width;
+        frame.resize(static_cast<size_t>(view.width) * view.height);
         for (int y = 0; y < view.height; ++y)
-            std::memcpy(frame.data() + static_cast<size_t>(y) * 320, view.pixels + static_cast<ptrdiff_t>(y) * view.pitch,
-                        320 * sizeof(uint16_t));
+            std::memcpy(frame.data() + static_cast<size_t>(y) * view.width,
+                        view.pixels + static_cast<ptrdiff_t>(y) * view.pitch, view.width * sizeof(uint16_t));
     };
     platform::setBackend(&backend);
     WNDCLASSA windowClass {};

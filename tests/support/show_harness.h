@@ -1,5 +1,5 @@
 // A Display on the headless backend for tests, in a scratch working directory, with the
-// last presented frame kept as tight 320x240 pixels.
+// last presented frame kept as tight rows (320x240 times the render scale).
 #pragma once
 
 #include "display/display.h"
@@ -29,11 +29,12 @@ public:
 
     // The show clock's time after the next present, set directly.
     void setSeconds(float seconds) { display->seconds = seconds; }
-    uint16_t pixel(int x, int y) const { return frame[static_cast<size_t>(y) * 320 + x]; }
+    uint16_t pixel(int x, int y) const { return frame[static_cast<size_t>(y) * frameWidth + x]; }
 
     platform::HeadlessBackend backend;
     Display* display = nullptr;
     std::vector<uint16_t> frame;
+    int frameWidth = 320;
 };
 
 // The name of the running test, usable as a folder name.

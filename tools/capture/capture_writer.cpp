@@ -1,6 +1,8 @@
 #include "tools/capture/capture_writer.h"
 
 #include "tools/capture/scaled_frame.h"
+#include "display/display.h"
+#include "show/show_clock.h"
 #include "common/command_line.h"
 #include "common/files.h"
 #include "common/png_writer.h"
@@ -40,8 +42,7 @@ bool writeWavHeader(FILE* file, uint32_t dataBytes)
 // A file's name in messages; "-" is standard output.
 std::string nameOf(const std::string& path) { return path == "-" ? "standard output" : path; }
 
-// The longest run asked for: a day of show time; a WAV file's sizes hold a little less.
-constexpr float maxSeconds = 86400.0f;
+// A WAV file's sizes hold a little less than the longest run.
 constexpr float maxWavSeconds = 24000.0f;
 
 // The show's screen; every frame has it times the render scale.
@@ -80,6 +81,7 @@ std::string refusedOutput(const CaptureOptions& options)
 
 std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& options)
 {
+    bool outAsked = false;
     const CommandLine line {
         "vesk-capture",
         "",
@@ -87,13 +89,17 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
         "stream. Two runs give the same frames and frames.csv; the sound is the same too, unless the module uses random "
         "variation (random volume, panning or vibrato), which libopenmpt seeds by itself and offers no way to fix.",
         {
-            {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR (default: the working folder, else $XDG_DATA_HOME/veskviewer)", storeText(options.dataDir)},
-            {"--out", "DIR", "write frames and frames.csv into DIR (default capture)", storeText(options.outDir)},
+            {"--data", "DIR", "read datas.pac, the alpha map and Musiques.mo3 from DIR (default: the working folder, else $XDG_DATA_HOME/veskviewer)", storeFolder(options.dataDir)},
+            {"--out", "DIR", "write frames and frames.csv into DIR (default capture, unless only a video, a stream, a WAV file or a sheet is asked for)",
+             [&](const std::string& value) {
+                 outAsked = true;
+                 return storeFolder(options.outDir)(value);
+             }},
             {"--fps", "N", "virtual frames a second, 1 to 1000 (default 60)",
              [&](const std::string& value) { return parseNumber(value, options.fps) && options.fps > 0 && options.fps <= 1000; }},
             {"--seconds", "S", "press Escape at show time S, at most a day: 86400 (default 70)",
              [&](const std::string& value) {
-                 return parseNumber(value, options.seconds) && options.seconds >= 0.0f && options.seconds <= maxSeconds;
+                 return parseNumber(value, options.seconds) && options.seconds >= 0.0f && options.seconds <= maxShowSeconds;
              }},
             {"--from", "S", "start at show time S, every part of the show as a run from the start has it (default 0)",
              [&](const std::string& value) { return parseNumber(value, options.from) && options.from >= 0.0f; }},
@@ -103,7 +109,7 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
              storeFlag(options.reduceFlashing)},
             {"--format", "565|555", "the screen format (default 565)",
              [&](const std::string& value) { return parseScreenFormat(value, options.format); }},
-            {"--at", "T1,T2,...", "write the frames shown at these show times",
+            {"--at", "T1,T2,...", "write the frames on the screen at these show times: each the last one made at its time or before",
              [&](const std::string& value) {
                  return parseNumberList(value, options.at) &&
                         std::all_of(options.at.begin(), options.at.end(), [](float t) { return t >= 0.0f; });
@@ -147,13 +153,42 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
     }
     if (!options.wavPath.empty() && options.seconds > maxWavSeconds)
         return usageError(line, "a WAV file holds at most 24000 s of sound (--seconds)");
-    if (options.from > 0.0f && options.from >= options.seconds)
-        return usageError(line, "--from must come before the end given by --seconds");
+    // The run's frames are those made before the end, but for the show's very first one.
+    const auto frameSeconds = [&](uint64_t frame) { return showSeconds(frameMilliseconds(frame, options.fps)); };
+    if (options.from > 0.0f && (options.from >= options.seconds ||
+                                frameSeconds(firstFrameAtSeconds(options.from, options.fps)) >= options.seconds)) {
+        char problem[160];
+        std::snprintf(problem, sizeof problem, "--from %g leaves no frame before the end of the run at %g s (--seconds)",
+                      static_cast<double>(options.from), static_cast<double>(options.seconds));
+        return usageError(line, problem);
+    }
+    options.firstFrame = firstFrameAtSeconds(options.from, options.fps);
+    // Each time asks for the frame on the screen then; the writer takes it by its own time.
+    // Between the start and the run's first frame that first frame is the one to show.
+    for (float& at : options.at) {
+        if (at < options.from) {
+            char problem[160];
+            std::snprintf(problem, sizeof problem, "--at %g lies before the start of the run at %g s (--from)",
+                          static_cast<double>(at), static_cast<double>(options.from));
+            return usageError(line, problem);
+        }
+        uint64_t frame = std::max(lastFrameAtSeconds(at, options.fps), options.firstFrame);
+        // The frame of the end itself is never made: the one before it is on the screen.
+        if (frame > options.firstFrame && frameSeconds(frame) >= options.seconds)
+            --frame;
+        at = frameSeconds(frame);
+    }
     const bool chosen = options.every > 0 || !options.at.empty();
     if (!options.sheetPath.empty() && !chosen)
         return usageError(line, "--sheet needs frames chosen by --every or --at");
-    // Frames were asked for without a file kind: PNG, the one a person can look at.
-    if (chosen && !options.png && !options.raw)
+    // Without a file kind, chosen frames only go on a sheet when there is one; else they are
+    // PNG, the kind a person can look at. frames.csv lies with them, or is the run's only
+    // output.
+    const bool othersAsked =
+        !options.wavPath.empty() || !options.videoPath.empty() || !options.y4mPath.empty() || !options.sheetPath.empty();
+    options.framesFolder =
+        outAsked || options.png || options.raw || (chosen && options.sheetPath.empty()) || !othersAsked;
+    if (chosen && options.framesFolder && !options.png && !options.raw)
         options.png = true;
     return std::nullopt;
 }
@@ -174,10 +209,10 @@ bool CaptureWriter::open(const CaptureOptions& chosen, std::string& error)
         !encoder.start(options.videoPath, showWidth * options.renderScale, showHeight * options.renderScale, options.scale,
                        options.fps, options.lossless, error))
         return false;
-    const bool madeOutDir = std::filesystem::create_directories(options.outDir, unresolved);
+    const bool madeOutDir = options.framesFolder && std::filesystem::create_directories(options.outDir, unresolved);
     outDir = std::filesystem::absolute(options.outDir, unresolved).string();
     csvPath = outDir + "/frames.csv";
-    if (openOutput(csv, csvPath))
+    if (options.framesFolder && openOutput(csv, csvPath))
         check(csv, csvPath, std::fputs("index,seconds,random_state,file\n", csv) >= 0);
     if (!options.wavPath.empty() && openOutput(wav, options.wavPath))
         check(wav, options.wavPath, writeWavHeader(wav, 0));

@@ -17,6 +17,7 @@
 struct CaptureOptions {
     std::string dataDir;  // empty: the working folder, else the user's data folder
     std::string outDir = "capture";
+    bool framesFolder = true;  // frames and frames.csv written into outDir
     int fps = 60;
     float seconds = 70.0f;
     float from = 0.0f;      // the show time of the first frame
@@ -24,7 +25,7 @@ struct CaptureOptions {
     int volume = 100;       // the soundtrack's level, 0 to 100
     bool reduceFlashing = false;
     platform::ScreenFormat format = platform::ScreenFormat::RGB565;
-    std::vector<float> at;  // sorted
+    std::vector<float> at;  // sorted: the show times of the frames wanted
     int every = 0;          // 0: none
     bool png = false;
     bool raw = false;

@@ -28,7 +28,6 @@ int main(int argc, char** argv)
     if (options.dataDir.empty())
         return 1;
 
-    options.firstFrame = firstFrameAtSeconds(options.from, options.fps);
     std::string error;
     // A reader that goes away (ffmpeg, or the stream's consumer) is a write error, not a signal.
     platform::ignoreBrokenPipes();

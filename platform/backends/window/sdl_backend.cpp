@@ -144,6 +144,13 @@ bool SdlBackend::openScreen(int width, int height)
     const bool sized = options.windowWidth > 0 && options.windowHeight > 0;
     state.width = std::max(width, sized ? options.windowWidth : width * options.scale);
     state.height = std::max(height, sized ? options.windowHeight : height * options.scale);
+    // A window larger than the screen, remembered from another one or asked for, is cut to
+    // the part of it that panels and task bars leave free.
+    SDL_Rect usable {};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        state.width = std::max(width, std::min(state.width, usable.w));
+        state.height = std::max(height, std::min(state.height, usable.h));
+    }
     SDL_Rect place {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, state.width, state.height};
     if (options.fullScreen && SDL_GetDisplayBounds(0, &place) != 0)
         place = {0, 0, width, height};
@@ -189,6 +196,9 @@ void SdlBackend::closeScreen()
     if (helpTexture)
         SDL_DestroyTexture(helpTexture);
     helpTexture = nullptr;
+    if (statusTexture)
+        SDL_DestroyTexture(statusTexture);
+    statusTexture = nullptr;
     if (texture)
         SDL_DestroyTexture(texture);
     if (renderer)
@@ -237,6 +247,9 @@ void SdlBackend::present(const FrameView& frame)
     }
     SDL_UnlockTexture(texture);
     presented = frame;
+    if (statusTexture)
+        SDL_DestroyTexture(statusTexture);
+    statusTexture = nullptr;
     drawWindow();
     ++presents;
     framePending = true;
@@ -259,10 +272,16 @@ void SdlBackend::drawWindow()
     target.y = (outputHeight - target.h) / 2;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, &target);
+    // Before the first frame the texture holds nothing yet: the window stays black.
+    if (presented.pixels)
+        SDL_RenderCopy(renderer, texture, nullptr, &target);
     if (helpShown && helpTexture) {
         const SDL_Rect place {(outputWidth - help.width) / 2, (outputHeight - help.height) / 2, help.width, help.height};
         SDL_RenderCopy(renderer, helpTexture, nullptr, &place);
+    }
+    if (statusTexture) {
+        const SDL_Rect place {(outputWidth - statusWidth) / 2, outputHeight - statusHeight - 16, statusWidth, statusHeight};
+        SDL_RenderCopy(renderer, statusTexture, nullptr, &place);
     }
     SDL_RenderPresent(renderer);
 }
@@ -293,6 +312,26 @@ void SdlBackend::toggleHelp()
     // A paused show presents nothing: the window is drawn again here.
     if (presented.pixels)
         drawWindow();
+}
+
+void SdlBackend::showStatus(const std::string& line)
+{
+    if (!renderer || !drawText)
+        return;
+    const Picture picture = drawText(line);
+    if (picture.rgb.empty())
+        return;
+    if (statusTexture)
+        SDL_DestroyTexture(statusTexture);
+    statusTexture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC, picture.width, picture.height);
+    if (statusTexture && SDL_UpdateTexture(statusTexture, nullptr, picture.rgb.data(), picture.width * 3) != 0) {
+        SDL_DestroyTexture(statusTexture);
+        statusTexture = nullptr;
+    }
+    statusWidth = picture.width;
+    statusHeight = picture.height;
+    drawWindow();
 }
 
 DWORD SdlBackend::tickCount()

@@ -54,6 +54,7 @@ public:
 
     void toggleHelp() override;
     int largestShownRenderScale() const override;
+    void showStatus(const std::string& line) override;
 
     // F12: handed the frame last presented, exactly as the show made it.
     std::function<void(const FrameView&)> onScreenshot;
@@ -65,6 +66,8 @@ public:
         int width = 0, height = 0;
     };
     Picture help;
+    // A line of text as showStatus lays it over the frame; an empty picture when it cannot be drawn.
+    std::function<Picture(const std::string& text)> drawText;
 
 private:
     // Stands in for the sound output when the show plays silently: nothing ever renders.
@@ -93,6 +96,8 @@ private:
     SDL_Texture* texture = nullptr;
     SDL_Texture* helpTexture = nullptr;
     bool helpShown = false;
+    SDL_Texture* statusTexture = nullptr;  // shown until the next present
+    int statusWidth = 0, statusHeight = 0;
     int frameWidth = 0;  // the display's, which the window never goes below
     int frameHeight = 0;
     int textureWidth = 0;  // the frame's, times the render scale

@@ -1,12 +1,14 @@
 // vesk-capture end to end: the show's frames, frames.csv and the soundtrack on a test pack;
 // videos, streams and contact sheets checked with ffmpeg and ImageMagick.
 #include "assets/image16.h"
+#include "display/display.h"
 #include "display/pixels.h"
 #include "segments/show_random.h"
 #include "tests/support/processes.h"
 #include "tests/tools/capture/capture_files.h"
 #include "tests/support/show_harness.h"
 #include "tests/support/test_pack.h"
+#include "show/show_clock.h"
 #include "tools/capture/capture_writer.h"
 #include "common/png_writer.h"
 
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 
 namespace {
@@ -94,9 +97,9 @@ TEST_F(Capture, WritesTheOpeningAndTheFadeAsSegment1ShowsThem)
         EXPECT_EQ(std::memcmp(frame.data(), card, 320 * 240 * 2), 0);
         EXPECT_TRUE(std::filesystem::exists(out + "/frame-000001.png"));
 
-        // The first frame chosen at 9.9 s or later carries the fade of its time.
+        // The frame on the screen at 9.9 s, the last made by then, carries the fade of its time.
         size_t at = 0;
-        while (std::strtof(rows[at].seconds.c_str(), nullptr) < 9.9f)
+        while (std::strtof(rows[at + 1].seconds.c_str(), nullptr) <= 9.9f)
             ++at;
         const float t = std::strtof(rows[at].seconds.c_str(), nullptr);
         ASSERT_FALSE(rows[at].file.empty());
@@ -229,14 +232,18 @@ TEST_F(CaptureWithSound, FromAnyShowTimeTheFramesTheirStateAndTheSoundAreAStraig
 {
     const float starts[] = {5.0f,  9.99f,  10.0f,  10.02f, 18.99f, 19.01f,
                             30.0f, 41.98f, 42.0f,  42.02f, 50.0f,  61.0f};
-    const auto timesFrom = [](float from) {
+    // A run from S has its first frame on the screen at S; in the straight run that frame is
+    // the one of its own time, printed whole.
+    const auto timesFrom = [](float from, float first) {
         std::ostringstream at;
-        at << from << "," << from + 0.3f << "," << from + 1.0f;
+        at << std::setprecision(9) << first << "," << from + 0.3f << "," << from + 1.0f;
         return at.str();
     };
     std::string allTimes;
-    for (float from : starts)
-        allTimes += (allTimes.empty() ? "" : ",") + timesFrom(from);
+    for (float from : starts) {
+        const float first = showSeconds(frameMilliseconds(firstFrameAtSeconds(from, 60), 60));
+        allTimes += (allTimes.empty() ? "" : ",") + timesFrom(from, first);
+    }
     for (const char* format : {"565", "555"}) {
         const std::string straight = std::string("straight") + format;
         ASSERT_EQ(runCommand(capture + " --format " + format + " --seconds 63 --raw --at " + allTimes + " --out " +
@@ -251,7 +258,7 @@ TEST_F(CaptureWithSound, FromAnyShowTimeTheFramesTheirStateAndTheSoundAreAStraig
             const std::string out = name.str();
             std::ostringstream options;
             options << " --format " << format << " --from " << from << " --seconds " << from + 1.05f << " --raw --at "
-                    << timesFrom(from) << " --out " << out << " --wav " << out << ".wav";
+                    << timesFrom(from, from) << " --out " << out << " --wav " << out << ".wav";
             ASSERT_EQ(runCommand(capture + options.str()), 0) << out;
             const std::vector<CsvRow> rows = readCsv(out + "/frames.csv", &header);
             ASSERT_GT(rows.size(), 60u) << out;
@@ -403,15 +410,62 @@ TEST_F(Capture, WithoutFfmpegNothingIsWritten)
     struct Case {
         std::string path;
         const char* message;
-        bool folderLeft;
     };
-    for (const Case& c : {Case {"/nonexistent", "ffmpeg was not found on PATH", false},
-                          Case {std::filesystem::absolute("broken").string() + ":/usr/bin:/bin", "ffmpeg could not make", true}}) {
+    for (const Case& c : {Case {"/nonexistent", "ffmpeg was not found on PATH"},
+                          Case {std::filesystem::absolute("broken").string() + ":/usr/bin:/bin", "ffmpeg could not make"}}) {
         std::string log;
         EXPECT_EQ(runCommand("PATH=" + c.path + " " + capture + " --seconds 3 --video show.mkv", &log), 1) << c.path;
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
         EXPECT_FALSE(std::filesystem::exists("show.mkv")) << c.path;
-        EXPECT_EQ(std::filesystem::exists("capture"), c.folderLeft) << c.path;
+        EXPECT_FALSE(std::filesystem::exists("capture")) << c.path;
+    }
+}
+
+// Only the outputs asked for: a video, a stream, a WAV file or a sheet on its own makes no
+// frames folder, unless --out names one.
+TEST_F(Capture, OnlyTheOutputsAskedForAreMade)
+{
+    struct Case {
+        const char* options;
+        const char* folder;  // with frames.csv; null for none
+    };
+    for (const Case& c : {Case {"--wav a.wav", nullptr}, Case {"--y4m a.y4m", nullptr}, Case {"--video a.mkv", nullptr},
+                          Case {"--every 30 --sheet a.png", nullptr}, Case {"--wav a.wav --out frames", "frames"},
+                          Case {"--every 30 --sheet a.png --raw", "capture"}, Case {"", "capture"}}) {
+        std::string log;
+        ASSERT_EQ(runCommand(capture + " -y --seconds 1 " + c.options, &log), 0) << c.options << "\n" << log;
+        EXPECT_NE(log.find("vesk-capture: 60 frames at 60 fps"), std::string::npos) << log;
+        EXPECT_EQ(std::filesystem::exists("capture"), c.folder && std::string(c.folder) == "capture") << c.options;
+        if (c.folder) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::string(c.folder) + "/frames.csv")) << c.options;
+        }
+        std::filesystem::remove_all("capture");
+        std::filesystem::remove_all("frames");
+    }
+}
+
+// --at T writes the frame on the screen at T: the last one made at T or before, never one of
+// the end, which is not made.
+TEST_F(Capture, AtATimeTheFrameOnTheScreenThenIsWritten)
+{
+    struct Case {
+        const char* options;
+        std::vector<std::string> written;  // frames.csv's rows with a file: index and seconds
+    };
+    const std::vector<Case> cases = {
+        {"--seconds 10.5 --at 9.99,10,10.005", {"600,9.98300076", "601,10"}},
+        {"--seconds 10 --at 10", {"600,9.98300076"}},
+        {"--from 9.99 --seconds 10.1 --at 9.99,10.02", {"601,10", "602,10.0160007"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(runCommand(capture + " --raw " + c.options), 0) << c.options;
+        std::string header;
+        std::vector<std::string> written;
+        for (const CsvRow& row : readCsv("capture/frames.csv", &header)) {
+            if (!row.file.empty())
+                written.push_back(std::to_string(row.index) + "," + row.seconds);
+        }
+        EXPECT_EQ(written, c.written) << c.options;
         std::filesystem::remove_all("capture");
     }
 }

@@ -1,5 +1,6 @@
 // The show drawn at a larger render scale, as vesk-capture writes it: what stays exact, and
 // where the device's drawing lands.
+#include "display/flash_limit.h"
 #include "segments/screen_quad.h"
 #include "segments/show_random.h"
 #include "tests/support/processes.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -99,3 +102,50 @@ TEST_P(RenderScale, PicturesAreThe1xFramesWithEachPixelABlock)
 
 INSTANTIATE_TEST_SUITE_P(Scales, RenderScale, testing::Values(2, 3, 4),
                          [](const testing::TestParamInfo<int>& info) { return "x" + std::to_string(info.param); });
+
+// Started later, a run at render scale 2 has the straight run's frames there, the 3D too;
+// with reduced flashing the flash at 46 s is softened at that size as at 1x.
+TEST(RenderScaleOptions, FromAndReducedFlashingWorkAtALargerScale)
+{
+    ScratchDirectory folder(currentTestName());
+    writeShowData(".", {}, false);
+    const std::string times = "44.5,45,49.5,53";
+    const std::vector<CsvRow> straight = captureAt("straight", 2, times, 53.1f);
+    std::string log;
+    ASSERT_EQ(runCommand(capture + " --out later --render-scale 2 --raw --from 44 --at " + times + " --seconds 53.1", &log), 0)
+        << log;
+    std::string header;
+    int same = 0;
+    for (const CsvRow& row : readCsv("later/frames.csv", &header)) {
+        if (row.file.empty())
+            continue;
+        const CsvRow& expected = straight[static_cast<size_t>(row.index) - 1];
+        EXPECT_EQ(row.file, expected.file);
+        EXPECT_TRUE(readFile("later/" + row.file) == readFile("straight/" + expected.file)) << row.file;
+        ++same;
+    }
+    EXPECT_EQ(same, 4);
+
+    // Every frame from 45.5 s to 46.5 s: the flash's brightness in one step, or softened.
+    const auto steepest = [](const std::string& out, bool reduce) {
+        std::string said;
+        EXPECT_EQ(runCommand(capture + " --out " + out + " --render-scale 2 --raw --every 1 --from 45.5 --seconds 46.5" +
+                                 (reduce ? " --reduce-flashing" : ""),
+                             &said),
+                  0)
+            << said;
+        std::string header;
+        float before = -1.0f, largest = 0.0f;
+        for (const CsvRow& row : readCsv(out + "/frames.csv", &header)) {
+            const std::vector<uint16_t> frame = readRaw(out + "/" + row.file);
+            EXPECT_EQ(frame.size(), 640u * 480u);
+            const float level = meanRelativeLuminance(frame.data(), 640, 640, 480, true);
+            if (before >= 0.0f)
+                largest = std::max(largest, std::fabs(level - before));
+            before = level;
+        }
+        return largest;
+    };
+    EXPECT_GT(steepest("plain", false), 0.2f);
+    EXPECT_LE(steepest("gentle", true), FlashLimiter::step + 0.01f);
+}

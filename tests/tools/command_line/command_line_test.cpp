@@ -111,6 +111,14 @@ TEST_F(CommandLine, ABadCommandLineGivesTheUsageOnStandardErrorWithStatusTwo)
         {"veskviewer", "--scale 2x", "bad value for --scale: 2x"},
         {"veskviewer", "--format 888", "bad value for --format: 888"},
         {"veskviewer", "--window extra", "unexpected argument extra"},
+        {"veskviewer", "--data ''", "bad value for --data: \n"},
+        // Show times up to a day, as vesk-capture's --seconds, before any frame is worked out.
+        {"veskviewer", "--start 86400.01", "bad value for --start: 86400.01"},
+        {"veskviewer", "--start 5e6", "bad value for --start: 5e6"},
+        {"veskviewer", "--start 1e30", "bad value for --start: 1e30"},
+        {"veskviewer", "--start nan", "bad value for --start: nan"},
+        {"veskviewer", "--start inf", "bad value for --start: inf"},
+        {"veskviewer", "--start -1", "bad value for --start: -1"},
         {"vesk-capture", "--bogus 1", "unknown option --bogus"},
         {"vesk-capture", "--every", "missing value for --every"},
         {"vesk-capture", "--fps 0", "bad value for --fps: 0"},
@@ -127,6 +135,11 @@ TEST_F(CommandLine, ABadCommandLineGivesTheUsageOnStandardErrorWithStatusTwo)
         {"vesk-capture", "--seconds nan", "bad value for --seconds: nan"},
         {"vesk-capture", "--seconds 1e38", "bad value for --seconds: 1e38"},
         {"vesk-capture", "--seconds 86401", "bad value for --seconds: 86401"},
+        {"vesk-capture", "--out ''", "bad value for --out: \n"},
+        {"vesk-capture", "--data ''", "bad value for --data: \n"},
+        {"vesk-capture", "--from 69.99 --seconds 70", "--from 69.99 leaves no frame before the end of the run at 70 s"},
+        {"vesk-capture", "--from 1e30", "--from 1e+30 leaves no frame before the end of the run at 70 s"},
+        {"vesk-capture", "--from 5 --seconds 6 --at 5.5,4.99", "--at 4.99 lies before the start of the run at 5 s"},
         {"vesk-scene", "--bogus", "unknown option --bogus"},
         {"vesk-scene", "--frames", "missing value for --frames"},
         {"vesk-scene", "a.3ds --frames 1,x", "bad value for --frames: 1,x"},
@@ -392,7 +405,8 @@ TEST_F(CommandLine, ACaptureRefusesToOverwriteANamedOutputUnlessForced)
     EXPECT_EQ(run("vesk-capture", "--data data --seconds 0.1 --y4m /dev/null").status, 0);
 }
 
-TEST_F(CommandLine, ADamagedSettingsFileIsNamedInOneLineAndIgnored)
+// The rest of the file is still read, and kept (see settings_test.cpp).
+TEST_F(CommandLine, ADamagedSettingsLineIsNamedInOneLineAndNotUsed)
 {
     writeShowData("data");
     const std::string path = folder.path() + "/config/veskviewer/veskviewer.conf";
@@ -415,7 +429,7 @@ TEST_F(CommandLine, ADamagedSettingsFileIsNamedInOneLineAndIgnored)
         const Outcome outcome = run("veskviewer", "--data data", "XDG_CONFIG_HOME=" + folder.path() + "/config");
         if (*c.problem)
             EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n') + 1),
-                      "veskviewer: " + path + ", " + c.problem + "; the file is ignored\n")
+                      "veskviewer: " + path + ", " + c.problem + "; that line is not used\n")
                 << c.text;
         else
             EXPECT_EQ(outcome.err.find("veskviewer.conf"), std::string::npos) << c.text << outcome.err;
