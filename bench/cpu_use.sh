@@ -2,12 +2,15 @@
 # The viewer's processor use: veskviewer plays the stand-in data under Xvfb (where vsync
 # holds nothing back) for SECONDS (20 by default) full screen, then in a window without the
 # focus, then hidden; its CPU time, every thread of it, is read from /proc and given as a
-# share of one core.
-# usage: bench/cpu_use.sh [BUILD_DIR] [SECONDS]
+# share of one core. Options after SECONDS go to every run of the viewer (e.g. --start 42
+# --render-scale 4 for Segment 4 drawn at 4 times the size).
+# usage: bench/cpu_use.sh [BUILD_DIR] [SECONDS] [VIEWER OPTION...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 seconds="${2:-20}"
+shift $(($# < 2 ? $# : 2))
+viewer_options=("$@")
 "$root/scripts/install-deps.sh" bench
 
 scratch="$(mktemp -d)"
@@ -42,7 +45,7 @@ measure() {
 }
 play() {
   DISPLAY="$display" SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$scratch/config" \
-    "$build/bin/veskviewer" --data "$scratch/data" "$@" >/dev/null 2>&1 &
+    "$build/bin/veskviewer" --data "$scratch/data" ${viewer_options[@]+"${viewer_options[@]}"} "$@" >/dev/null 2>&1 &
   viewer=$!
   # Loading is left out: the figure is the playing show's.
   sleep 2

@@ -3,7 +3,6 @@
 #include "platform/backend.h"
 #include "platform/d3d7.h"
 #include "platform/pixel_layout.h"
-#include "platform/raster/raster.h"
 
 #include <algorithm>
 #include <cstring>
@@ -143,7 +142,7 @@ HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** 
 IDirectDrawSurface7::IDirectDrawSurface7(IDirectDraw7* owner, DWORD width, DWORD height, LONG pitch,
                                          const DDPIXELFORMAT& format, const DDSCAPS2& caps)
     : owner(owner), width(width), height(height), pitch(pitch), format(format), caps(caps),
-      memory(static_cast<size_t>(pitch) * height + raster::texelReadSlack)
+      memory(static_cast<size_t>(pitch) * height)
 {
     owner->AddRef();
 }

@@ -435,10 +435,16 @@ def reload(browser):
     return False
 
 
+def select_option(browser, selector, value):
+    browser.evaluate("(() => { const s = document.querySelector(%r); s.value = %r;"
+                     " s.dispatchEvent(new Event('change')); return true; })()" % (selector, value))
+
+
 def control_bar(checks, browser, title, downloads):
     """The control bar on a running show: pause holds the frames and the show time, a burst
     of seeks takes the show to Segment 4 with one seek, the clock reads minute boundaries, the
-    volume reaches the show, and volume and reduced flashing are still chosen after a reload,
+    volume and the render scale reach the show, and volume, reduced flashing and the render
+    scale are still chosen after a reload,
     here on a phone."""
     for kind in ("mousePressed", "mouseReleased"):
         browser.call("Input.dispatchMouseEvent", type=kind, x=title[0], y=title[1], button="left", clickCount=1)
@@ -469,14 +475,21 @@ def control_bar(checks, browser, title, downloads):
                   "the play button plays on from there")
     set_range(browser, "#volume", 30)
     checks.expect(browser.wait_for("veskViewer.module._pageVolume() === 30"), "the volume reaches the show")
+    select_option(browser, "#render-scale", "2")
+    checks.expect(browser.wait_for("veskViewer.module._pageRenderScale() === 2"
+                                   " && document.getElementById('canvas').width === 640"),
+                  "the render scale reaches the show, whose canvas takes the 640x480 frame",
+                  browser.evaluate("document.getElementById('canvas').width"))
     click_element(browser, "#reduce-flashing")
     checks.expect(not browser.evaluate(FLASH_WARNING_SHOWN), "no start since the first warned of the flashes")
     # The reload is the phone's: a narrow screen, a finger.
     browser.call("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=3, mobile=True)
     browser.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
     checks.expect(reload(browser), "the page loads again, on a phone")
-    kept = browser.evaluate("[document.querySelector('#volume').value, document.querySelector('#reduce-flashing').checked]")
-    checks.expect(kept == ["30", True], "volume and reduced flashing are kept across a reload", kept)
+    kept = browser.evaluate("[document.querySelector('#volume').value, document.querySelector('#reduce-flashing').checked,"
+                            " document.querySelector('#render-scale').value]")
+    checks.expect(kept == ["30", True, "2"], "volume, reduced flashing and the render scale are kept across a reload",
+                  kept)
     try:
         phone(checks, browser, downloads)
     finally:
@@ -504,7 +517,8 @@ def key(browser, name, code, virtual, text=None):
                  nativeVirtualKeyCode=virtual)
 
 
-CONTROLS = ("#play", "#seek", "#time", "#mute", "#volume", "label.choice", "#show-keys", "#save-frame", "#fullscreen")
+CONTROLS = ("#play", "#seek", "#time", "#mute", "#volume", "label.choice", "#render-choice", "#show-keys", "#save-frame",
+            "#fullscreen")
 # Each control's box, the canvas's and the window's, in CSS pixels.
 LAYOUT = """(() => {
   const box = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };

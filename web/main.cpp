@@ -8,6 +8,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,13 +34,16 @@ EMSCRIPTEN_KEEPALIVE void pageTogglePause() { post(WM_CHAR, ' ', 0); }
 EMSCRIPTEN_KEEPALIVE void pageSetTime(uint32_t ms) { post(WM_SHOW_SET_TIME, ms, 0); }
 EMSCRIPTEN_KEEPALIVE void pageSetVolume(int volume, int muted) { post(WM_SHOW_SET_VOLUME, static_cast<WPARAM>(volume), muted); }
 EMSCRIPTEN_KEEPALIVE void pageSetReducedFlashing(int reduce) { post(WM_SHOW_SET_FLASHING, static_cast<WPARAM>(reduce != 0), 0); }
+EMSCRIPTEN_KEEPALIVE void pageSetRenderScale(int scale) { post(WM_SHOW_SET_RENDER_SCALE, static_cast<WPARAM>(std::clamp(scale, 1, 4)), 0); }
 EMSCRIPTEN_KEEPALIVE uint32_t pageShownTime() { return shownTime(); }
 EMSCRIPTEN_KEEPALIVE int pagePaused() { return showPaused() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int pageVolume() { return gShowSettings.volume; }
 EMSCRIPTEN_KEEPALIVE int pageMuted() { return gShowSettings.muted ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int pageRenderScale() { return gShowSettings.renderScale; }
 }
 
-// The page's arguments: --volume=N, --muted, --reduce-flashing, as the visitor last chose.
+// The page's arguments: --volume=N, --muted, --reduce-flashing, --render-scale=N (1 to 4, the
+// page's choices), as the visitor last chose.
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -49,6 +53,8 @@ int main(int argc, char** argv)
             gShowSettings.muted = true;
         else if (std::strcmp(argv[i], "--reduce-flashing") == 0)
             gShowSettings.reduceFlashing = true;
+        else if (std::strncmp(argv[i], "--render-scale=", 15) == 0)
+            gShowSettings.renderScale = std::clamp(std::atoi(argv[i] + 15), 1, 4);
     }
     int status = 0;
     {

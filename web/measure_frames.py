@@ -2,7 +2,10 @@
 and prints the frames per second the page sustains there and the share of each frame the
 show's own work takes; with several runs, each run's figures and their medians.
 
-measure_frames.py --site DIR [--from S] [--seconds S] [--cpu-throttle N] [--runs N] [--profile K]
+measure_frames.py --site DIR [--from S] [--seconds S] [--cpu-throttle N] [--render-scale N] [--runs N]
+                  [--profile K]
+
+--render-scale N chooses it on the page's control bar before the show starts, as a visitor does.
 
 --cpu-throttle N slows the page's processor N times (Chromium's own emulation of a slower
 device, set before the page loads); --profile K prints the K functions that took most of the
@@ -51,6 +54,8 @@ def measure(args, server):
         if not browser.wait_for("window.veskViewer && veskViewer.state === 'ready'"):
             sys.exit("the page did not load")
         print("loaded in %.0f ms" % browser.evaluate("veskViewer.loadMilliseconds"))
+        browser.evaluate("(() => { const s = document.getElementById('render-scale'); s.value = '%d';"
+                         " s.dispatchEvent(new Event('change')); })()" % args.render_scale)
         browser.call("Input.dispatchKeyEvent", type="keyDown", key="Enter", code="Enter", windowsVirtualKeyCode=13)
         browser.call("Input.dispatchKeyEvent", type="keyUp", key="Enter", code="Enter", windowsVirtualKeyCode=13)
         if not browser.wait_for("veskViewer.state === 'playing' && veskViewer.page.frames > 0"):
@@ -78,6 +83,7 @@ def main():
     parser.add_argument("--from", dest="start", type=float, default=45.0, help="show seconds to wait first")
     parser.add_argument("--seconds", type=positive(float), default=20.0, help="seconds to measure")
     parser.add_argument("--cpu-throttle", type=positive(float), default=1.0, help="slow the processor N times")
+    parser.add_argument("--render-scale", type=int, choices=range(1, 5), default=1, help="the page's render scale")
     parser.add_argument("--runs", type=positive(int), default=1, help="runs, each in a fresh browser")
     parser.add_argument("--profile", type=positive(int), default=0, metavar="K", help="print the K costliest functions")
     args = parser.parse_args()

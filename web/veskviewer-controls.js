@@ -1,11 +1,12 @@
 // The control bar under the canvas: play and pause, a seek bar with the four segments marked,
-// the segment and show time, volume and mute, reduced flashing, the list of keys, saving the
-// frame and full screen. It drives the running instance through its page functions; the
+// the segment and show time, volume and mute, reduced flashing, the render scale (the 3D and
+// every frame drawn at 1 to 4 times 320x240), the list of keys, saving the frame and full
+// screen. It drives the running instance through its page functions; the
 // show's own keys work as on the desktop, and the page adds F (reduced flashing), F1 and H
 // (the keys) and Alt+Enter (full screen). On a touch screen a tap on the picture shows the
 // bar, which hides again a while later; a tap while it shows pauses and plays on, and a
-// swipe across the picture goes back or on. Volume, mute and reduced flashing are kept in the
-// browser's storage for the next visit.
+// swipe across the picture goes back or on. Volume, mute, reduced flashing and the render scale
+// are kept in the browser's storage for the next visit.
 "use strict";
 
 const controls = (() => {
@@ -23,11 +24,13 @@ const controls = (() => {
   const flashWarning = document.getElementById("flash-warning");
   // The seek bar's marks: each segment's start and name, in order.
   const segments = [...document.querySelectorAll("#segment-starts option")].map((o) => [Number(o.value), o.label]);
+  const renderScale = document.getElementById("render-scale");
   const stored = {
     get volume() { const v = Number(localStorage.getItem("veskviewer.volume")); return localStorage.getItem("veskviewer.volume") === null || !(v >= 0 && v <= 100) ? 100 : v; },
     get muted() { return localStorage.getItem("veskviewer.muted") === "true"; },
     get reduceFlashing() { return localStorage.getItem("veskviewer.reduceFlashing") === "true"; },
     get flashingChosen() { return localStorage.getItem("veskviewer.reduceFlashing") !== null; },
+    get renderScale() { const n = Number(localStorage.getItem("veskviewer.renderScale")); return Number.isInteger(n) && n >= 1 && n <= 4 ? n : 1; },
     save(name, value) { localStorage.setItem("veskviewer." + name, String(value)); },
   };
   const running = () => (veskViewer.state === "playing" ? veskViewer.module : null);
@@ -127,6 +130,11 @@ const controls = (() => {
     event.preventDefault();
     event.stopImmediatePropagation();
   }, true);
+  renderScale.addEventListener("change", () => {
+    stored.save("renderScale", renderScale.value);
+    if (running())
+      running()._pageSetRenderScale(Number(renderScale.value));
+  });
   // Keys meant for a focused control stay with it, out of the show's reach.
   bar.addEventListener("keydown", (event) => {
     if (event.target !== document.body && [" ", "Enter", "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "PageUp", "PageDown"].includes(event.key))
@@ -192,6 +200,11 @@ const controls = (() => {
         stored.save("volume", level);
         stored.save("muted", muted);
       }
+      const scale = String(module._pageRenderScale());
+      if (scale !== renderScale.value) {
+        renderScale.value = scale;
+        stored.save("renderScale", scale);
+      }
     } else {
       pendingSeek = null;
       bar.classList.remove("hidden");
@@ -205,6 +218,7 @@ const controls = (() => {
 
   showVolume(stored.volume, stored.muted);
   reduce.checked = stored.reduceFlashing;
+  renderScale.value = String(stored.renderScale);
   requestAnimationFrame(follow);
   return {
     // The show's arguments for the visitor's last choices.
@@ -214,6 +228,7 @@ const controls = (() => {
         chosen.push("--muted");
       if (reduce.checked)
         chosen.push("--reduce-flashing");
+      chosen.push("--render-scale=" + renderScale.value);
       return chosen;
     },
     // At a start: the first, with no choice stored, warns of the flashes over the picture

@@ -48,9 +48,10 @@ struct Segment4Bench {
     Segment4 segment;
     Display* display = harness.display;
 
-    Segment4Bench()
+    explicit Segment4Bench(int renderScale = 1)
     {
         harness.backend.onFrame = nullptr;  // the show's presentation only, no copy for tests
+        display->setRenderScale(renderScale);
         display->device->SetRenderState(D3DRENDERSTATE_DITHERENABLE, TRUE);
         segment.display = display;
         segment.load();
@@ -90,6 +91,21 @@ static void BM_Segment4FrameWithWireframeCopy(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Segment4FrameWithWireframeCopy)->Unit(benchmark::kMicrosecond);
+
+// The same frame at render scale N = 1 to 4 (320N x 240N): its cost should grow with its
+// pixels, N squared, read as ratios to N = 1 from one run.
+static void BM_Segment4FrameAtRenderScale(benchmark::State& state)
+{
+    standInData();
+    Segment4Bench bench(static_cast<int>(state.range(0)));
+    float now = 0.0f;
+    for (auto _ : state) {
+        now += 1.0f / 60.0f;
+        bench.pose(now);
+        bench.segment.render();
+    }
+}
+BENCHMARK(BM_Segment4FrameAtRenderScale)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
 
 // One stage of the fixed pose, drawn between BeginScene and EndScene as a frame draws it.
 template <typename Draw>

@@ -401,11 +401,12 @@ void Rasterizer::Context::shadedSpan(ShadeRoutine routine, const SpanAttributes&
 {
     if (count < gatheredSpan && batched + count <= batchPixels) {
         routine(shade, at, batchSource.data() + batched, count);
+        // A fixed copy of the factors: rows of factors and the batch are padded for it.
+        static_assert(gatheredSpan <= spanPadding);
+        std::memcpy(batchFactors.data() + batched, factors, gatheredSpan);
         const ptrdiff_t offset = pixels - target.pixels;
-        for (int i = 0; i < count; ++i) {
-            batchFactors[batched + i] = factors[i];
+        for (int i = 0; i < count; ++i)
             batchOffsets[batched + i] = offset + i;
-        }
         if (state.blend)
             for (int i = 0; i < count; ++i)
                 batchTarget[batched + i] = pixels[i];

@@ -18,10 +18,6 @@ struct Target {
     bool is565;  // else RGB555
 };
 
-// Texture memory carries this many readable bytes past its last row: the texels of 16-bit
-// rows are gathered 32 bits at a time.
-constexpr int texelReadSlack = 2;
-
 struct Texture {
     const uint8_t* texels;
     int pitch;  // in bytes
