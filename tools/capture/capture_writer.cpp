@@ -145,7 +145,8 @@ std::optional<int> parseCaptureOptions(int argc, char** argv, CaptureOptions& op
             {"--scale", "N",
              "the video and the stream N times the frame's size, nearest pixel, 1 to 16 (default: the least that makes "
              "them 960x720 or larger, 3 at render scale 1, 2 at 2, 1 from 3 on)",
-             [&](const std::string& value) { return parseNumber(value, options.scale) && options.scale > 0 && options.scale <= 16; }},
+             [&](const std::string& value) { return parseNumber(value, options.scale) && options.scale > 0 && options.scale <= 16; },
+             "a whole number from 1 to 16"},
             {"--force", "", "overwrite the files given to --wav, --video, --sheet and --y4m when they exist",
              storeFlag(options.force), {}, "-y"},
         },
