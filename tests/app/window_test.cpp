@@ -956,6 +956,21 @@ TEST_F(WindowOnTestCard, TheFirstStartWarnsOfTheFlashesOverTheTestCardAndNoLater
     escapeEndsTheShow();
 }
 
+// A settings file with a line the viewer cannot use says so on the screen as well as on
+// standard error, for a show started without a terminal.
+TEST_F(WindowOnTestCard, ASettingsLineThatCannotBeUsedIsSaidOverTheFrame)
+{
+    std::filesystem::create_directories("config/veskviewer");
+    std::ofstream(settingsFile) << "volume = loud\n";
+    ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", "--window"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    x.run("import -window root -depth 8 rgb:shot.rgb");
+    x.run("import -window root settings-problem.png");
+    EXPECT_TRUE(lineShown(readFile("shot.rgb"), 32, 24)) << "no line";
+    EXPECT_NE(readFile("viewer.log").find("line 1: bad value for volume"), std::string::npos) << readFile("viewer.log");
+    escapeEndsTheShow();
+}
+
 namespace {
 
 // Whether the key list, shown by H over the window at (left, top) of `width` x `height`,
