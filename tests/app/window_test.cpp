@@ -988,24 +988,41 @@ TEST_F(WindowOnTestCard, ReducedFlashingIsKeptInTheSettingsFileAndTheOptionsWinO
 TEST_F(WindowOnTestCard, TheFirstStartWarnsOfTheFlashesOverTheTestCardAndNoLaterOne)
 {
     std::filesystem::remove_all("config");
+    // Each start on a server of its own, as a later viewer on one server without a window
+    // manager may be slow to be seen.
     const auto shotAfterASecond = [&](bool firstStart) {
-        viewer = startViewer(x, "SDL_AUDIODRIVER=dummy", "--window", firstStart);
-        window = x.showWindow();
-        EXPECT_FALSE(window.empty()) << readFile("viewer.log");
+        Xvfb own;
+        EXPECT_TRUE(own.ready()) << "Xvfb did not start";
+        viewer = startViewer(own, "SDL_AUDIODRIVER=dummy", "--window", firstStart);
+        EXPECT_FALSE(own.showWindow().empty()) << readFile("viewer.log");
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        x.run("import -window root -depth 8 rgb:shot.rgb");
-        x.run("import -window root first-start-" + std::to_string(firstStart) + ".png");
+        own.run("import -window root -depth 8 rgb:shot.rgb");
+        own.run("xdotool search --name '^VeskViewer$' windowfocus --sync key Escape");
+        EXPECT_EQ(waitForExit(viewer, 10.0), 0) << readFile("viewer.log");
         return readFile("shot.rgb");
     };
     const std::string warned = shotAfterASecond(true);
     EXPECT_TRUE(lineShown(warned, 32, 24));
     EXPECT_GT(worstDifference(first, warned, 1024, 32, 24, 3), 7);
-    escapeEndsTheShow();
     ASSERT_TRUE(std::filesystem::is_regular_file(settingsFile));
 
     const std::string later = shotAfterASecond(false);
     EXPECT_FALSE(lineShown(later, 32, 24));
     EXPECT_LE(worstDifference(first, later, 1024, 32, 24, 3), 7);
+}
+
+// A settings file with a line the viewer cannot use says so on the screen as well as on
+// standard error, for a show started without a terminal.
+TEST_F(WindowOnTestCard, ASettingsLineThatCannotBeUsedIsSaidOverTheFrame)
+{
+    std::filesystem::create_directories("config/veskviewer");
+    std::ofstream(settingsFile) << "volume = loud\n";
+    ASSERT_NO_FATAL_FAILURE(show("SDL_AUDIODRIVER=dummy", "--window"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    x.run("import -window root -depth 8 rgb:shot.rgb");
+    x.run("import -window root settings-problem.png");
+    EXPECT_TRUE(lineShown(readFile("shot.rgb"), 32, 24)) << "no line";
+    EXPECT_NE(readFile("viewer.log").find("line 1: bad value for volume"), std::string::npos) << readFile("viewer.log");
     escapeEndsTheShow();
 }
 

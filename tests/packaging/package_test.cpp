@@ -34,7 +34,7 @@ TEST(Package, DeclaresItsDependenciesAndHoldsWhatInstallingNeeds)
     const std::string line = info.substr(depends, info.find('\n', depends + 1) - depends);
     for (const char* package : {"libsdl2-2.0-0", "libopenmpt0", "libjpeg62-turbo", "libfreetype6", "fonts-dejavu-core", "fonts-dejavu-extra"})
         EXPECT_NE(line.find(package), std::string::npos) << package << " in" << line;
-    EXPECT_NE(info.find("\n Recommends: ffmpeg\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("\n Recommends: ffmpeg, xfonts-base\n"), std::string::npos) << info;
 
     std::string files;
     ASSERT_EQ(runCommand("dpkg-deb -c " + deb, &files), 0) << files;
