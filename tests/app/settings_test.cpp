@@ -2,6 +2,7 @@
 // waiting or growing, and what the viewer writes back changes only its own keys' lines. Built
 // for Windows too, where the kinds POSIX alone has (FIFOs, devices, links) are left out.
 #include "app/viewer_settings.h"
+#include "platform/user_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,8 @@ TEST(ViewerSettings, EachKindOfFileIsReadWithoutWaitingAndOnlyTheChangedKeysAreW
     };
     const std::vector<Case> cases = {
         {"none", [] {}, "", {}, settings(50),
-         textIs("veskviewer.conf", "# What veskviewer remembers when the show ends. See veskviewer(1).\nvolume = 50\n")},
+         textIs("veskviewer.conf", "# What veskviewer remembers when the show ends. See " +
+                                       std::string(platform::folderNames.settingsKeys) + ".\nvolume = 50\n")},
 #ifndef _WIN32
         {"a FIFO", [] { ASSERT_EQ(mkfifo("veskviewer.conf", 0644), 0); },
          "veskviewer: " + conf + " is not a regular file" + refused, {}, settings(50),

@@ -65,9 +65,11 @@ differing() {  # expected, actual
 if [ "$(basename "${1:-}")" = wine ]; then
   wineserver -w
 fi
-# The settings file of Wine's user, in its Roaming folder: written afresh by the first run.
+# The settings file of Wine's user, in its Roaming folder: there but empty, so that no run is
+# a first start, which would warn of the flashes over the frame; written afresh by the first run.
 settings="$(winepath -u "$("$@" cmd /c echo %APPDATA% | tr -d '\r')")/VeskViewer/veskviewer.conf"
-rm -f "$settings"
+mkdir -p "$(dirname "$settings")"
+: >"$settings"
 # Each run: the working folder, the folder holding the data (the same when it is given no --data).
 for run in "plain|plain" "Jürgen 山田|Jürgen 山田" "without data|Ωmega é 🎵"; do
   folder="${run%%|*}"
