@@ -12,8 +12,8 @@ done
 # A 160x120 crop of the 1x frame, each pixel a 4x4 block, beside the same crop at 4x; written
 # as scripts/make-sheet.sh writes docs/show.png, the same bytes on every run.
 mkdir -p "$root/docs"
-convert \( "$frames/x1/frame-003301.png" -crop 160x120+80+10 +repage -filter point -resize 400% \) \
-  \( "$frames/x4/frame-003301.png" -crop 640x480+320+40 +repage \) +append \
+convert \( "$(echo "$frames"/x1/frame-*.png)" -crop 160x120+80+10 +repage -filter point -resize 400% \) \
+  \( "$(echo "$frames"/x4/frame-*.png)" -crop 640x480+320+40 +repage \) +append \
   -strip -define png:exclude-chunks=date,time -depth 8 \
   -define png:compression-level=9 -define png:compression-filter=5 -define png:compression-strategy=1 \
   "PNG24:$root/docs/render-scale.png"
