@@ -5,6 +5,7 @@
 #include "platform/user_folders.h"
 
 #include "common/command_line.h"
+#include "common/files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -282,24 +283,9 @@ bool writeViewerSettings(const SettingsFile& file, const ViewerSettings& setting
         return true;
     }
     std::error_code problem;
-    fs::path part;
     fs::create_directories(file.path.parent_path(), problem);
-    FILE* stream = problem ? nullptr : platform::createFileBeside(file.path, part);
-    if (!problem && !stream)
+    if (!problem && !writeFile(name, std::vector<uint8_t>(text.begin(), text.end())))
         problem = std::error_code(errno, std::generic_category());
-    if (stream) {
-        const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-        if (!written)
-            problem = std::error_code(errno, std::generic_category());
-        if (std::fclose(stream) != 0 && !problem)
-            problem = std::error_code(errno, std::generic_category());
-        if (!problem)
-            fs::rename(part, file.path, problem);
-        if (problem) {
-            std::error_code ignored;
-            fs::remove(part, ignored);
-        }
-    }
     if (problem) {
         std::fprintf(stderr,
                      "veskviewer: the window's size and mode cannot be remembered in %s (%s): %s\n",

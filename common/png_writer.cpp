@@ -1,6 +1,5 @@
 #include "common/png_writer.h"
 
-#include "platform/file_names.h"
 #include "platform/pixel_layout.h"
 #include "common/files.h"
 
@@ -67,7 +66,7 @@ bool PngFile::open(const std::string& name, int rowWidth)
     }
     stream.reset(starting.release());
     pending.emplace(name);
-    file = platform::openFile(pending->name(), "wb");
+    file = pending->open();
     if (!file) {
         stream.reset();
         pending.reset();
@@ -158,14 +157,7 @@ bool PngFile::finish()
         return false;
     }
     stream.reset();
-    FILE* closing = file;
     file = nullptr;
-    if (std::fclose(closing) != 0) {
-        reason = errno;
-        pending->remove();
-        errno = reason;
-        return false;
-    }
     return pending->complete();
 }
 
@@ -174,10 +166,9 @@ void PngFile::discard()
     stream.reset();
     if (!file)
         return;
-    std::fclose(file);
     file = nullptr;
-    pending->remove();
     errno = reason;
+    pending->remove();
 }
 
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb8)

@@ -39,7 +39,7 @@ private:
     // and writes every full piece of output as an IDAT chunk, the last piece too at the end.
     void deflateRows(const uint8_t* bytes, size_t size, bool finish);
 
-    FILE* file = nullptr;
+    FILE* file = nullptr;  // the pending file's stream until finished or discarded
     std::optional<PendingFile> pending;
     int width = 0;
     uint32_t height = 0;

@@ -33,11 +33,12 @@ bool platform::isReadOnly(const fs::path& path)
 
 FILE* platform::createFileBeside(const fs::path& path, fs::path& created)
 {
-    std::string name = path.string() + ".XXXXXX";
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    // ".part" last, the mark of an unfinished file on every system.
+    std::string name = path.string() + ".XXXXXX.part";
+    const int fd = mkostemps(name.data(), 5, O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    // mkostemp makes the file for its owner alone; the file it replaces keeps its permissions.
+    // mkostemps makes the file for its owner alone; the file it replaces keeps its permissions.
     mode_t mode = 0;
     struct stat status {};
     if (stat(path.c_str(), &status) == 0) {

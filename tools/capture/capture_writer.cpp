@@ -257,7 +257,7 @@ bool CaptureWriter::openOutput(Output& output, const std::string& path)
         return true;
     }
     output.pending.emplace(path);
-    output.file = platform::openFile(output.pending->name(), "wb");
+    output.file = output.pending->open();
     if (!output.file) {
         fail("cannot write " + path + ": " + std::strerror(errno));
         output.pending.reset();
@@ -284,10 +284,8 @@ void CaptureWriter::discard(Output& output)
 {
     if (!output.file)
         return;
-    if (output.file != stdout) {
-        std::fclose(output.file);
+    if (output.file != stdout)
         output.pending->remove();
-    }
     output.file = nullptr;
 }
 
@@ -300,14 +298,9 @@ void CaptureWriter::close(Output& output)
         output.file = nullptr;
         return;
     }
-    FILE* closing = output.file;
     output.file = nullptr;
-    if (std::fclose(closing) != 0) {
+    if (!output.pending->complete())
         fail("cannot write " + output.path + ": " + std::strerror(errno));
-        output.pending->remove();
-    } else if (!output.pending->complete()) {
-        fail("cannot write " + output.path + ": " + std::strerror(errno));
-    }
 }
 
 CaptureWriter::~CaptureWriter()

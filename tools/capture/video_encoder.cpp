@@ -116,7 +116,14 @@ bool VideoEncoder::start(const std::string& file, int frameWidth, int frameHeigh
     // Half a second of frames may wait, within 8 MB: large frames wait fewer.
     const size_t frameBytes = static_cast<size_t>(width) * height * 2;
     lead = std::max<size_t>(2, std::min<size_t>(static_cast<size_t>(fps / 2), (size_t {8} << 20) / frameBytes));
+    // ffmpeg writes the file by its name (-y: over the empty one made here, which has the
+    // permissions of the file it replaces and is held for a second stop request).
     output.emplace(file);
+    if (!output->make()) {
+        error = "cannot write " + file + ": " + std::strerror(errno);
+        output.reset();
+        return false;
+    }
     std::vector<std::string> args = ffmpegArguments(file, output->name(), width * scale, height * scale, fps, lossless);
     args.insert(args.begin(), "ffmpeg");
     bool missing = false;
