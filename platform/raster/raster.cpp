@@ -298,9 +298,9 @@ ShadeRoutine Rasterizer::Context::prepare(const Vertex& a, const Vertex& b, cons
 {
     const bool flat = sameColours(a, b) && sameColours(b, c);
     this->perspective = perspective;
-    const PackedColours packed = packColours(a.colour);
-    shade.diffuse = packed.diffuse;
-    shade.specular = state.specular ? (flat ? packed.specular & 0xFFFFFF : 1u) : 0u;
+    shade.diffuse = packQuad(quadOf(a.colour));
+    // The specular is packed only where it is drawn.
+    shade.specular = state.specular ? (flat ? packQuad(quadOf(a.colour + 4)) & 0xFFFFFF : 1u) : 0u;
     ColourMode mode = ColourMode::Gouraud;
     if (flat)
         mode = (shade.diffuse & 0xFFFFFF) == 0xFFFFFF && shade.specular == 0 ? ColourMode::White : ColourMode::Flat;
