@@ -135,15 +135,20 @@ Quad quadOf(const float* channels)
     return q;
 }
 
+// Whether a comparison holds in all four lanes.
+bool allLanes(QuadInts holds)
+{
+    uint64_t words[2];
+    std::memcpy(words, &holds, sizeof holds);
+    return (words[0] & words[1]) == ~uint64_t {0};
+}
+
 // Whether the channels that are drawn (all but the specular alpha) are equal, all of them at
 // once: an early exit would branch on data.
 bool sameColours(const Vertex& a, const Vertex& b)
 {
     const QuadInts specularAlpha = {0, 0, 0, -1};
-    const QuadInts same = (quadOf(a.colour) == quadOf(b.colour)) & ((quadOf(a.colour + 4) == quadOf(b.colour + 4)) | specularAlpha);
-    uint64_t words[2];
-    std::memcpy(words, &same, sizeof same);
-    return (words[0] & words[1]) == ~uint64_t {0};
+    return allLanes((quadOf(a.colour) == quadOf(b.colour)) & ((quadOf(a.colour + 4) == quadOf(b.colour + 4)) | specularAlpha));
 }
 
 // Red, green, blue, alpha bounded to 0..255 and rounded half up, as ARGB8888. NaN, which no
@@ -151,6 +156,11 @@ bool sameColours(const Vertex& a, const Vertex& b)
 // conversion gives.
 uint32_t packQuad(Quad c)
 {
+    // Lit white and an unused specular: every channel rounds to the top or to the bottom.
+    if (allLanes(c >= 254.5f))
+        return 0xFFFFFFFFu;
+    if (allLanes(c <= 0.0f))
+        return 0;
     c = c < 0.0f ? Quad {} : c;
     c = c > 255.0f ? Quad {} + 255.0f : c;
     c = __builtin_shufflevector(c, c, 2, 1, 0, 3);
@@ -288,9 +298,9 @@ ShadeRoutine Rasterizer::Context::prepare(const Vertex& a, const Vertex& b, cons
 {
     const bool flat = sameColours(a, b) && sameColours(b, c);
     this->perspective = perspective;
-    const PackedColours packed = packColours(a.colour);
-    shade.diffuse = packed.diffuse;
-    shade.specular = state.specular ? (flat ? packed.specular & 0xFFFFFF : 1u) : 0u;
+    shade.diffuse = packQuad(quadOf(a.colour));
+    // The specular is packed only where it is drawn.
+    shade.specular = state.specular ? (flat ? packQuad(quadOf(a.colour + 4)) & 0xFFFFFF : 1u) : 0u;
     ColourMode mode = ColourMode::Gouraud;
     if (flat)
         mode = (shade.diffuse & 0xFFFFFF) == 0xFFFFFF && shade.specular == 0 ? ColourMode::White : ColourMode::Flat;
