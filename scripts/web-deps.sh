@@ -130,6 +130,8 @@ remove_src_list
 
 flags="-O2"
 if [ "$target" = web ]; then
+  # The page's memory is shared with its sound thread: every object must allow that.
+  flags+=" -pthread"
   # emconfigure and emcmake look for packages here beside emscripten's own.
   export EM_PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
   cmake_cmd=(emcmake cmake -DCMAKE_CROSSCOMPILING_EMULATOR="$VESK_NODE_EMULATOR")

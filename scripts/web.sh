@@ -62,4 +62,13 @@ cmake --build build-web -j"$jobs"
 [ "$serve" -eq 1 ] || exit 0
 check_port
 echo "The show in a browser: http://127.0.0.1:$port/veskviewer.html"
-exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "$port"
+exec python3 - "$port" <<'EOF'
+import functools, http.server, sys
+sys.path.insert(0, "web")
+from chromium import IsolatingHandler
+handler = functools.partial(IsolatingHandler, directory="build-web/site")
+try:
+    http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), handler).serve_forever()
+except KeyboardInterrupt:
+    pass
+EOF

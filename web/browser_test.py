@@ -50,12 +50,14 @@ CANVAS_RGBA = """(() => {
   return btoa(text);
 })()"""
 
-# Half a second of what the show's sound node sends to the speakers, as its loudness.
+# Half a second of what the show's sound node sends to the speakers, as its loudness, with
+# the kind of node it is and what the node heard from the show's mixing thread by then.
 SOUND_LEVEL = """(async () => {
-  const sdl = veskViewer.module.SDL2;
-  const analyser = sdl.audioContext.createAnalyser();
+  const module = veskViewer.module;
+  const node = await module.audioNode;
+  const analyser = module.audioContext.createAnalyser();
   analyser.fftSize = 2048;
-  sdl.audio.scriptProcessorNode.connect(analyser);
+  node.connect(analyser);
   let loudest = 0;
   const samples = new Float32Array(analyser.fftSize);
   for (let i = 0; i < 10; ++i) {
@@ -63,8 +65,9 @@ SOUND_LEVEL = """(async () => {
     analyser.getFloatTimeDomainData(samples);
     for (const s of samples) loudest = Math.max(loudest, Math.abs(s));
   }
-  sdl.audio.scriptProcessorNode.disconnect(analyser);
-  return {state: sdl.audioContext.state, loudest};
+  node.disconnect(analyser);
+  return {state: module.audioContext.state, loudest, worklet: node instanceof AudioWorkletNode,
+          received: module.audioReceived || {frames: 0, sounding: 0}};
 })()"""
 
 FLASH_WARNING = "document.getElementById('flash-warning').textContent"
@@ -731,6 +734,8 @@ def main():
         sound = browser.evaluate(SOUND_LEVEL)
         checks.expect(sound["state"] == "running", "the AudioContext is running", sound["state"])
         checks.expect(sound["loudest"] > 0.01, "the module is rendering sound", sound["loudest"])
+        checks.expect(sound["worklet"], "the sound plays in an AudioWorkletNode")
+        checks.expect(sound["received"]["sounding"] > 0, "the show's mixed sound reaches the worklet", sound["received"])
 
         # The visitor's own files, chosen while the show plays: it starts again on them.
         checks.expect(restarts(browser, lambda: choose(browser, files_in(other_data))), "the show starts again")

@@ -26,7 +26,17 @@ class PageServer:
         self.server.server_close()
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
+class IsolatingHandler(http.server.SimpleHTTPRequestHandler):
+    """Serves the page cross-origin isolated: only then may it share its memory with its
+    sound thread and its audio worklet."""
+
+    def end_headers(self):
+        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        super().end_headers()
+
+
+class QuietHandler(IsolatingHandler):
     def log_message(self, *args):
         pass
 

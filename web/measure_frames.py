@@ -10,7 +10,8 @@ measure_frames.py --site DIR [--from S] [--seconds S] [--cpu-throttle N] [--rend
 --cpu-throttle N slows the page's processor N times (Chromium's own emulation of a slower
 device, set before the page loads); --profile K prints the K functions that took most of the
 main thread's time while measuring, from Chromium's sampling profiler (their names are the
-WebAssembly's when the page was linked with --profiling-funcs)."""
+WebAssembly's when the page was linked with --profiling-funcs), and each run's time the main
+thread was busy a frame: the show's work and all else, its sound's callbacks among it."""
 
 import argparse
 import collections
@@ -74,7 +75,9 @@ def measure(args, server):
     frames = last[1] - first[1]
     elapsed = last[0] - first[0]
     work = last[2] - first[2]
-    return 1000.0 * frames / elapsed, work / frames, 100.0 * work / elapsed, profile and self_times(profile)
+    times = profile and self_times(profile)
+    busy = times and (sum(times.values()) - times["(idle)"]) / frames
+    return 1000.0 * frames / elapsed, work / frames, 100.0 * work / elapsed, times, busy
 
 
 def main():
@@ -92,15 +95,19 @@ def main():
     profile = collections.Counter()
     try:
         for _ in range(args.runs):
-            rate, work, share, times = measure(args, server)
+            rate, work, share, times, busy = measure(args, server)
             print("%.1f frames per second; the show's own work: %.2f ms a frame, %.0f%% of each frame" % (rate, work, share))
-            results.append((rate, work, share))
+            if busy:
+                print("the main thread busy (all but idle, the sound's callbacks among it): %.2f ms a frame" % busy)
+            results.append((rate, work, share, busy))
             profile.update(times or {})
     finally:
         server.close()
     if args.runs > 1:
         print("medians of %d runs: %.1f frames per second; %.2f ms a frame, %.0f%% of each frame"
               % ((args.runs,) + tuple(statistics.median(r[i] for r in results) for i in range(3))))
+        if args.profile:
+            print("median of the main thread's busy time: %.2f ms a frame" % statistics.median(r[3] for r in results))
     if args.profile:
         total = sum(profile.values())
         print("main thread, self time while measuring (%.0f ms in all):" % total)

@@ -208,7 +208,9 @@ const controls = (() => {
     } else {
       pendingSeek = null;
       bar.classList.remove("hidden");
-      flashWarning.hidden = true;
+      // A show still starting keeps its warning.
+      if (veskViewer.state !== "playing")
+        flashWarning.hidden = true;
     }
     bar.classList.toggle("idle", !module);
     saveButton.disabled = !module;

@@ -195,7 +195,8 @@ async function launch() {
   const files = new Map([...viewer.standIn, ...viewer.own]);
   const ownNames = [...viewer.own.keys()];
   // Made here, inside the visitor's click or key, so that it is allowed to play.
-  const audioContext = new AudioContext();
+  // At the show's own rate: the browser converts for the speakers.
+  const audioContext = new AudioContext({ sampleRate: 44100 });
   const page = { frames: 0, showMilliseconds: 0, frameStart: performance.now(), endRequested: false, virtualFps };
   // The show's wait after each frame it presents.
   page.nextFrame = async () => {
@@ -215,7 +216,7 @@ async function launch() {
       return;
     viewer.module = null;
     viewer.state = "ready";
-    // SDL closes it as the show ends; one that stopped on the way leaves it open.
+    // The show closes it as it ends; one that stopped on the way leaves it open.
     if (audioContext.state !== "closed")
       audioContext.close().catch(() => {});
     canvas.classList.add("idle");
@@ -231,14 +232,14 @@ async function launch() {
       canvas,
       page,
       arguments: controls.arguments(),
-      SDL2: { audioContext },
+      audioContext,
       // The show's messages: which file or entry, and what went wrong with it.
       printErr: (text) => {
         console.warn(text);
         tell(text);
       },
       instantiateWasm(imports, receive) {
-        WebAssembly.instantiate(program, imports).then((instance) => receive(instance));
+        WebAssembly.instantiate(program, imports).then((instance) => receive(instance, program));
         return {};
       },
       preRun: [(module) => {
@@ -320,6 +321,9 @@ window.addEventListener("keydown", (event) => {
     saveFrame();
   } else if (viewer.state === "ready" && event.key !== "Escape" && document.activeElement !== fileInput)
     start();
+  // The show hears its keys once it runs; an Escape while it starts ends it at its first frame.
+  else if (viewer.state === "playing" && !viewer.module && event.key === "Escape")
+    viewer.page.endRequested = true;
 });
 standInButton.addEventListener("click", useStandIn);
 saveFrameButton.addEventListener("click", saveFrame);

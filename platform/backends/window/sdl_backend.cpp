@@ -618,10 +618,13 @@ bool SdlBackend::startAudioDevice()
     return true;
 }
 
-AudioOutput* SdlBackend::openAudio(int device, AudioRender render)
+AudioOutput* SdlBackend::openAudio([[maybe_unused]] int device, AudioRender render)
 {
     if (!options.sound)
         return &silent;
+#ifdef __EMSCRIPTEN__
+    return worklet.open(std::move(render)) ? &worklet : nullptr;
+#else
     audioRender = std::move(render);
     // A machine without a sound output fails both tries; the message then says how to go on.
     advice = options.noSoundAdvice;
@@ -654,10 +657,14 @@ AudioOutput* SdlBackend::openAudio(int device, AudioRender render)
         }
     }
     return nullptr;
+#endif
 }
 
 void SdlBackend::closeAudio()
 {
+#ifdef __EMSCRIPTEN__
+    worklet.close();
+#else
     if (audioDevice)
         SDL_CloseAudioDevice(audioDevice);
     audioDevice = 0;
@@ -665,6 +672,7 @@ void SdlBackend::closeAudio()
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     else
         SDL_AudioQuit();
+#endif
 }
 
 void SdlBackend::lock() { SDL_LockAudioDevice(audioDevice); }

@@ -5,6 +5,9 @@
 
 #include "platform/backend.h"
 #include "platform/backends/window/refresh_pacing.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/worklet_audio.h"
+#endif
 
 #include <SDL.h>
 
@@ -138,6 +141,9 @@ private:
         size_t count = 0;
     } held;
     SilentOutput silent;
+#ifdef __EMSCRIPTEN__
+    WorkletAudio worklet;
+#endif
     SDL_AudioDeviceID audioDevice = 0;
     AudioRender audioRender;
 };
